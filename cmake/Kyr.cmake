@@ -1,0 +1,55 @@
+# Shared build settings and the helpers every subsystem folder uses.
+
+# Compile options of the project's own code (not of JUCE).
+add_library(kyr_options INTERFACE)
+target_compile_options(kyr_options INTERFACE
+  -Wall -Wextra
+  # rounding is fixed by the code: fused multiply-adds only where written explicitly
+  -ffp-contract=off
+  -fno-fast-math)
+target_include_directories(kyr_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(kyr_options INTERFACE KYR_DATA_DIR="${KYR_DATA_DIR}")
+find_package(Threads REQUIRED)
+target_link_libraries(kyr_options INTERFACE Threads::Threads)
+
+# kyr_add_library(<target> [DEPENDS libs...])
+# A static library of every .cpp below the calling folder (new files join without editing CMake).
+function(kyr_add_library target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT srcs MATCHES "\\.cpp")
+    # header-only so far: keep a real target so dependents can link it
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE kyr_options ${ARG_DEPENDS})
+    return()
+  endif()
+  add_library(${target} STATIC ${srcs})
+  target_link_libraries(${target} PUBLIC kyr_options ${ARG_DEPENDS})
+endfunction()
+
+# kyr_add_test(<target> [DEPENDS libs...] [LABELS labels...])
+# One GoogleTest program of every .cpp in the calling folder; each test becomes a ctest entry.
+function(kyr_add_test target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE kyr_options ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600)
+endfunction()
+
+# kyr_add_bench(<target> [DEPENDS libs...])
+# One Google Benchmark program of every .cpp in the calling folder; scripts/run runs it.
+function(kyr_add_bench target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE kyr_options ${ARG_DEPENDS} benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

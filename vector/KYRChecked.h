@@ -1,0 +1,46 @@
+#pragma once
+// KYRChecked: a value together with a validity flag, the library's optional value.
+// Lookups return it; reading an invalid value through get() throws.
+
+#include <stdexcept>
+#include <utility>
+
+template <typename T>
+class KYRChecked
+{
+public:
+    KYRChecked() = default;
+    KYRChecked (const T& v) : mValue (v), mValid (true) {}
+    KYRChecked (T&& v) : mValue (std::move (v)), mValid (true) {}
+
+    bool isValid() const noexcept { return mValid; }
+    explicit operator bool() const noexcept { return mValid; }
+
+    T& get()
+    {
+        if (! mValid)
+            throwInvalid();
+        return mValue;
+    }
+
+    const T& get() const
+    {
+        if (! mValid)
+            throwInvalid();
+        return mValue;
+    }
+
+    // The value whatever the flag says: for callers that already tested it or want the fallback.
+    const T& valueOr (const T& fallback) const noexcept { return mValid ? mValue : fallback; }
+
+    bool operator== (const KYRChecked& other) const
+    {
+        return mValid == other.mValid && (! mValid || mValue == other.mValue);
+    }
+
+private:
+    [[noreturn]] static void throwInvalid() { throw std::runtime_error ("KYRChecked: value not valid"); }
+
+    T mValue {};
+    bool mValid = false;
+};
