@@ -1,0 +1,12 @@
+#pragma once
+// Counts calls of the global operator new and delete of the test program, so tests can show that
+// a code path allocates nothing or that memory held by an object stays bounded.
+
+#include <cstdint>
+
+namespace AllocationCounter
+{
+std::int64_t newCalls();
+// Allocations made and not yet freed by the whole program.
+std::int64_t liveAllocations();
+} // namespace AllocationCounter
