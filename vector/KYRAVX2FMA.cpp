@@ -1,0 +1,39 @@
+// KYRAVX2FMA's kernels. Compiled with -mavx2 -mfma (vector/CMakeLists.txt); everything below lives in
+// namespace kyr_avx2fma.
+
+#include "vector/KYRAVX2FMA.h"
+
+#include <cstdint>
+
+#if ! defined (__AVX2__) || ! defined (__FMA__) || defined (__AVX512F__)
+#error "KYRAVX2FMA.cpp must be compiled with -mavx2 -mfma and nothing wider"
+#endif
+
+#define KYR_ISA_NS kyr_avx2fma
+#include "vector/kernels/Simd128.h"
+#include "vector/kernels/Simd256.h"
+#include "vector/kernels/KernelMath.h"
+
+namespace kyr_avx2fma
+{
+struct Isa
+{
+    using Float = F32x8;
+    using Double = F64x4;
+    using Int = I32x8;
+    using WideFloat = F32x8;
+    using WideDouble = F64x4;
+    static constexpr bool fuseVector = true;
+    static constexpr bool fuseScalar = true;
+    static constexpr unsigned alignment = 32;
+    static constexpr unsigned floatsPerVector = 8;
+    static constexpr unsigned doublesPerVector = 4;
+};
+} // namespace kyr_avx2fma
+
+#include "vector/kernels/ElementwiseKernels.h"
+#include "vector/kernels/FilterKernels.h"
+#include "vector/kernels/LookupKernels.h"
+
+#define KYR_KERNEL_CLASS KYRAVX2FMA
+#include "vector/kernels/KernelDefinitions.inc"

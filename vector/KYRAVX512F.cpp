@@ -1,0 +1,40 @@
+// KYRAVX512F's kernels. Compiled with -mavx512f -mfma (vector/CMakeLists.txt); everything below lives in
+// namespace kyr_avx512f.
+
+#include "vector/KYRAVX512F.h"
+
+#include <cstdint>
+
+#if ! defined (__AVX512F__) || ! defined (__FMA__)
+#error "KYRAVX512F.cpp must be compiled with -mavx512f -mfma"
+#endif
+
+#define KYR_ISA_NS kyr_avx512f
+#include "vector/kernels/Simd128.h"
+#include "vector/kernels/Simd256.h"
+#include "vector/kernels/Simd512.h"
+#include "vector/kernels/KernelMath.h"
+
+namespace kyr_avx512f
+{
+struct Isa
+{
+    using Float = F32x8; // most kernels run the 256-bit forms of KYRAVX2FMA
+    using Double = F64x4;
+    using Int = I32x8;
+    using WideFloat = F32x16; // the listed hot kernels run on 512 bits
+    using WideDouble = F64x8;
+    static constexpr bool fuseVector = true;
+    static constexpr bool fuseScalar = true;
+    static constexpr unsigned alignment = 64; // suits both vector forms
+    static constexpr unsigned floatsPerVector = 16;
+    static constexpr unsigned doublesPerVector = 8;
+};
+} // namespace kyr_avx512f
+
+#include "vector/kernels/ElementwiseKernels.h"
+#include "vector/kernels/FilterKernels.h"
+#include "vector/kernels/LookupKernels.h"
+
+#define KYR_KERNEL_CLASS KYRAVX512F
+#include "vector/kernels/KernelDefinitions.inc"

@@ -1,0 +1,39 @@
+// KYRAVXFMA's kernels. Compiled with -mavx -mfma (vector/CMakeLists.txt); everything below lives in
+// namespace kyr_avxfma.
+
+#include "vector/KYRAVXFMA.h"
+
+#include <cstdint>
+
+#if ! defined (__AVX__) || ! defined (__FMA__) || defined (__AVX2__)
+#error "KYRAVXFMA.cpp must be compiled with -mavx -mfma and nothing wider"
+#endif
+
+#define KYR_ISA_NS kyr_avxfma
+#include "vector/kernels/Simd128.h"
+#include "vector/kernels/Simd256.h"
+#include "vector/kernels/KernelMath.h"
+
+namespace kyr_avxfma
+{
+struct Isa
+{
+    using Float = F32x8;
+    using Double = F64x4;
+    using Int = I32x4; // AVX has no 256-bit integer arithmetic
+    using WideFloat = F32x8;
+    using WideDouble = F64x4;
+    static constexpr bool fuseVector = true;
+    static constexpr bool fuseScalar = false; // remainders round twice
+    static constexpr unsigned alignment = 32;
+    static constexpr unsigned floatsPerVector = 8;
+    static constexpr unsigned doublesPerVector = 4;
+};
+} // namespace kyr_avxfma
+
+#include "vector/kernels/ElementwiseKernels.h"
+#include "vector/kernels/FilterKernels.h"
+#include "vector/kernels/LookupKernels.h"
+
+#define KYR_KERNEL_CLASS KYRAVXFMA
+#include "vector/kernels/KernelDefinitions.inc"

@@ -1,0 +1,38 @@
+// KYRSSE41's kernels. Compiled with -msse4.1 (vector/CMakeLists.txt); everything below lives in
+// namespace kyr_sse41.
+
+#include "vector/KYRSSE41.h"
+
+#include <cstdint>
+
+#if ! defined (__SSE4_1__) || defined (__AVX__)
+#error "KYRSSE41.cpp must be compiled with -msse4.1 and nothing wider"
+#endif
+
+#define KYR_ISA_NS kyr_sse41
+#include "vector/kernels/Simd128.h"
+#include "vector/kernels/KernelMath.h"
+
+namespace kyr_sse41
+{
+struct Isa
+{
+    using Float = F32x4;
+    using Double = F64x2;
+    using Int = I32x4;
+    using WideFloat = F32x4;
+    using WideDouble = F64x2;
+    static constexpr bool fuseVector = false;
+    static constexpr bool fuseScalar = false;
+    static constexpr unsigned alignment = 16;
+    static constexpr unsigned floatsPerVector = 4;
+    static constexpr unsigned doublesPerVector = 2;
+};
+} // namespace kyr_sse41
+
+#include "vector/kernels/ElementwiseKernels.h"
+#include "vector/kernels/FilterKernels.h"
+#include "vector/kernels/LookupKernels.h"
+
+#define KYR_KERNEL_CLASS KYRSSE41
+#include "vector/kernels/KernelDefinitions.inc"
