@@ -1,0 +1,144 @@
+#include "data/outlines/QMXTitleOutlines.h"
+#include "definition/QMXGuiElements.h"
+#include "vector/KYRCheckedAccess.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// What a path string holds, as far as matching between values goes.
+struct ParsedPath
+{
+    std::string commands;       // e.g. "mclz mclz"
+    std::vector<size_t> groups; // numbers after each command
+    int subPaths = 0;
+    size_t numbers = 0;
+    std::vector<std::string> errors;
+};
+
+// Checks the token grammar: "m" x y, then "c" (groups of six) and "l" (pairs), then "z"; numbers
+// without sign, at most two decimals, no trailing zeros; single blanks with a final blank;
+// coordinates inside the 404 x 376 display.
+ParsedPath parsePath (const std::string& path)
+{
+    ParsedPath p;
+    if (path.empty() || path.back() != ' ' || path.find ("  ") != std::string::npos || path.front() == ' ')
+        p.errors.push_back ("blanks");
+
+    static const std::regex number (R"(^(0|[1-9][0-9]*)(\.[0-9]?[1-9])?$)");
+    std::istringstream in (path);
+    std::string token;
+    char command = 0;
+    size_t count = 0;
+    bool open = false;
+
+    auto finishCommand = [&] {
+        if (command == 0)
+            return;
+        p.groups.push_back (count);
+        const bool good = (command == 'm' && count == 2) || (command == 'c' && count > 0 && count % 6 == 0)
+                          || (command == 'l' && count > 0 && count % 2 == 0) || (command == 'z' && count == 0);
+        if (! good)
+            p.errors.push_back (std::string ("bad group after ") + command);
+    };
+
+    while (in >> token)
+    {
+        if (token == "m" || token == "c" || token == "l" || token == "z")
+        {
+            finishCommand();
+            command = token[0];
+            count = 0;
+            p.commands += command;
+            if (command == 'm')
+            {
+                if (open)
+                    p.errors.push_back ("m inside a sub-path");
+                open = true;
+                ++p.subPaths;
+            }
+            else if (! open)
+                p.errors.push_back ("drawing outside a sub-path");
+            if (command == 'z')
+            {
+                open = false;
+                p.commands += ' ';
+            }
+            continue;
+        }
+        if (! std::regex_match (token, number))
+        {
+            p.errors.push_back ("bad number " + token);
+            continue;
+        }
+        const double v = std::stod (token);
+        if (v > (p.numbers % 2 == 0 ? 404.0 : 376.0))
+            p.errors.push_back ("outside the display: " + token);
+        ++count;
+        ++p.numbers;
+    }
+    finishCommand();
+    if (open)
+        p.errors.push_back ("unclosed sub-path");
+    return p;
+}
+
+TEST (TitleOutlinesTest, TokenGrammarAcceptsTheFormAndRejectsDeviations)
+{
+    EXPECT_TRUE (parsePath ("m 1 2.5 c 1 2 3 4 5 6 l 7 8.25 z ").errors.empty());
+    for (const char* bad : { "m 1 2 c 1 2 3 4 5 z ", "m 1 2 l 1 z ", "m 1 2.50 z ", "m -1 2 z ", "m 1 2 z", "m 1  2 z ",
+                             "c 1 2 3 4 5 6 z ", "m 1 2 l 1 2 ", "m 405 2 z ", "m 1 377 z ", "m 01 2 z " })
+        EXPECT_FALSE (parsePath (bad).errors.empty()) << bad;
+}
+
+TEST (TitleOutlinesTest, EachAmountControlHasThreeMatchingOutlines)
+{
+    const std::string& payload = kyr::checkedAt (guiElements, 3).payload;
+    EXPECT_EQ (payload, generateTitleOutlines()); // same text on every build and load
+    const auto outlines = nlohmann::json::parse (payload);
+    ASSERT_TRUE (outlines.is_object());
+    ASSERT_EQ (outlines.size(), 3u);
+
+    struct Expected
+    {
+        const char* parameter;
+        int subPaths;
+        size_t numbers;
+    };
+    for (const Expected e : { Expected { "2", 4, 676 }, Expected { "7", 5, 690 }, Expected { "13", 8, 730 } })
+    {
+        SCOPED_TRACE (e.parameter);
+        ASSERT_TRUE (outlines.contains (e.parameter));
+        const auto& levels = outlines[e.parameter];
+        ASSERT_EQ (levels.size(), 3u);
+
+        std::vector<ParsedPath> parsed;
+        std::vector<std::string> texts;
+        for (const char* level : { "0", "100", "200" })
+        {
+            SCOPED_TRACE (level);
+            ASSERT_TRUE (levels.contains (level) && levels[level].is_string());
+            texts.push_back (levels[level].get<std::string>());
+            parsed.push_back (parsePath (texts.back()));
+            const auto& p = parsed.back();
+            EXPECT_TRUE (p.errors.empty()) << p.errors.front();
+            EXPECT_EQ (p.subPaths, e.subPaths);
+            EXPECT_EQ (p.numbers, e.numbers);
+        }
+        // Point for point matching between values needs identical command sequences.
+        EXPECT_EQ (parsed[0].commands, parsed[1].commands);
+        EXPECT_EQ (parsed[0].commands, parsed[2].commands);
+        EXPECT_EQ (parsed[0].groups, parsed[1].groups);
+        EXPECT_EQ (parsed[0].groups, parsed[2].groups);
+        // ... while the drawing itself changes with the value.
+        EXPECT_NE (texts[0], texts[1]);
+        EXPECT_NE (texts[1], texts[2]);
+    }
+}
+} // namespace
