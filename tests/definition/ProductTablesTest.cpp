@@ -1,4 +1,5 @@
 #include "definition/QMXGuiElements.h"
+#include "definition/QMXParameterTable.h"
 #include "definition/QMXProductTables.h"
 #include "vector/KYRCheckedAccess.h"
 
@@ -46,6 +47,9 @@ TEST (ProductTablesTest, KeyboardFocusOrderIsAPermutationWithMasterAtPosition24)
     EXPECT_EQ (keyboardFocusOrder.at (24), 0);
     EXPECT_EQ (keyboardFocusOrder.front(), 1);
     EXPECT_EQ (keyboardFocusOrder.back(), 61);
+    // The records carry the inverse: each parameter's own position in this list.
+    for (int position = 0; position < 62; ++position)
+        EXPECT_EQ (parameterInfos[keyboardFocusOrder[size_t (position)]].focusPosition, position) << position;
 }
 
 TEST (ProductTablesTest, LanguagesAreOrderedForTheMenu)

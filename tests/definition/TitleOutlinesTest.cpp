@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,22 @@ struct ParsedPath
     std::vector<std::string> errors;
 };
 
+// Digits without sign or leading zero, then at most two decimals of which the last is not zero.
+bool isPathNumber (const std::string& t)
+{
+    const auto dot = t.find ('.');
+    const std::string whole = t.substr (0, dot);
+    const std::string decimals = dot == std::string::npos ? "" : t.substr (dot + 1);
+    auto allDigits = [] (const std::string& s) {
+        return ! s.empty() && std::all_of (s.begin(), s.end(), [] (unsigned char c) { return std::isdigit (c) != 0; });
+    };
+    if (! allDigits (whole) || (whole.size() > 1 && whole[0] == '0'))
+        return false;
+    if (dot == std::string::npos)
+        return true;
+    return allDigits (decimals) && decimals.size() <= 2 && decimals.back() != '0';
+}
+
 // Checks the token grammar: "m" x y, then "c" (groups of six) and "l" (pairs), then "z"; numbers
 // without sign, at most two decimals, no trailing zeros; single blanks with a final blank;
 // coordinates inside the 404 x 376 display.
@@ -31,7 +48,6 @@ ParsedPath parsePath (const std::string& path)
     if (path.empty() || path.back() != ' ' || path.find ("  ") != std::string::npos || path.front() == ' ')
         p.errors.push_back ("blanks");
 
-    static const std::regex number (R"(^(0|[1-9][0-9]*)(\.[0-9]?[1-9])?$)");
     std::istringstream in (path);
     std::string token;
     char command = 0;
@@ -72,7 +88,7 @@ ParsedPath parsePath (const std::string& path)
             }
             continue;
         }
-        if (! std::regex_match (token, number))
+        if (! isPathNumber (token))
         {
             p.errors.push_back ("bad number " + token);
             continue;
@@ -93,7 +109,7 @@ TEST (TitleOutlinesTest, TokenGrammarAcceptsTheFormAndRejectsDeviations)
 {
     EXPECT_TRUE (parsePath ("m 1 2.5 c 1 2 3 4 5 6 l 7 8.25 z ").errors.empty());
     for (const char* bad : { "m 1 2 c 1 2 3 4 5 z ", "m 1 2 l 1 z ", "m 1 2.50 z ", "m -1 2 z ", "m 1 2 z", "m 1  2 z ",
-                             "c 1 2 3 4 5 6 z ", "m 1 2 l 1 2 ", "m 405 2 z ", "m 1 377 z ", "m 01 2 z " })
+                             "c 1 2 3 4 5 6 z ", "m 1 2 l 1 2 ", "m 405 2 z ", "m 1 377 z ", "m 01 2 z ", "m 1. 2 z ", "m 1.234 2 z ", "m 1e2 2 z " })
         EXPECT_FALSE (parsePath (bad).errors.empty()) << bad;
 }
 
