@@ -8,13 +8,13 @@
 class KYRDenormalGuard
 {
 public:
-    KYRDenormalGuard() noexcept;
+    KYRDenormalGuard();
     ~KYRDenormalGuard();
 
     KYRDenormalGuard (const KYRDenormalGuard&) = delete;
     KYRDenormalGuard& operator= (const KYRDenormalGuard&) = delete;
 
 private:
-    uint64_t mSaved;
-    uint64_t mWanted;
+    uint64_t mSaved = 0;
+    uint64_t mWanted = 0;
 };
