@@ -1,0 +1,157 @@
+// The FFT engine against FFTW called directly on the same sizes: the difference is the cost of the
+// packed split layout (one pass over the spectrum) and of the staging the engine does.
+#include "platform/FourierTransform.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+
+using kyr::platform::AlignedBlock;
+
+namespace
+{
+template <typename T>
+void fillSignal (T* x, unsigned n)
+{
+    for (unsigned i = 0; i < n; ++i)
+        x[i] = T (std::sin (0.01 * i) + 0.25 * std::cos (0.37 * i));
+}
+
+template <typename T>
+void engineRealForward (benchmark::State& state)
+{
+    const unsigned n = unsigned (state.range (0));
+    kyr::platform::RealFourier<T> fft (n);
+    AlignedBlock<T> x (n), re (n / 2), im (n / 2);
+    fillSignal (x.data(), n);
+    for (auto _ : state)
+    {
+        fft.forward (x.data(), re.data(), im.data());
+        benchmark::DoNotOptimize (re.data());
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+}
+
+template <typename T>
+void engineRealRoundTrip (benchmark::State& state)
+{
+    const unsigned n = unsigned (state.range (0));
+    kyr::platform::RealFourier<T> fft (n);
+    AlignedBlock<T> x (n), re (n / 2), im (n / 2);
+    fillSignal (x.data(), n);
+    for (auto _ : state)
+    {
+        fft.forward (x.data(), re.data(), im.data());
+        fft.inverse (re.data(), im.data(), x.data());
+        benchmark::DoNotOptimize (x.data());
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+}
+
+void engineComplexForward (benchmark::State& state)
+{
+    const unsigned n = unsigned (state.range (0));
+    kyr::platform::SplitComplexFourier<double> fft (n);
+    AlignedBlock<double> re (n), im (n), outRe (n), outIm (n);
+    fillSignal (re.data(), n);
+    fillSignal (im.data(), n);
+    for (auto _ : state)
+    {
+        fft.forward (re.data(), im.data(), outRe.data(), outIm.data());
+        benchmark::DoNotOptimize (outRe.data());
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+}
+
+// FFTW directly: r2c from an aligned array into its own N/2 + 1 interleaved bins, same planning flag.
+void fftwRealForwardDouble (benchmark::State& state)
+{
+    const int n = int (state.range (0));
+    double* x = fftw_alloc_real (size_t (n));
+    fftw_complex* out = fftw_alloc_complex (size_t (n / 2 + 1));
+    fftw_plan p = fftw_plan_dft_r2c_1d (n, x, out, FFTW_ESTIMATE);
+    fillSignal (x, unsigned (n));
+    for (auto _ : state)
+    {
+        fftw_execute_dft_r2c (p, x, out);
+        benchmark::DoNotOptimize (out);
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+    fftw_destroy_plan (p);
+    fftw_free (x);
+    fftw_free (out);
+}
+
+void fftwRealForwardFloat (benchmark::State& state)
+{
+    const int n = int (state.range (0));
+    float* x = fftwf_alloc_real (size_t (n));
+    fftwf_complex* out = fftwf_alloc_complex (size_t (n / 2 + 1));
+    fftwf_plan p = fftwf_plan_dft_r2c_1d (n, x, out, FFTW_ESTIMATE);
+    fillSignal (x, unsigned (n));
+    for (auto _ : state)
+    {
+        fftwf_execute_dft_r2c (p, x, out);
+        benchmark::DoNotOptimize (out);
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+    fftwf_destroy_plan (p);
+    fftwf_free (x);
+    fftwf_free (out);
+}
+
+void fftwRealRoundTripDouble (benchmark::State& state)
+{
+    const int n = int (state.range (0));
+    double* x = fftw_alloc_real (size_t (n));
+    fftw_complex* out = fftw_alloc_complex (size_t (n / 2 + 1));
+    fftw_plan f = fftw_plan_dft_r2c_1d (n, x, out, FFTW_ESTIMATE);
+    fftw_plan b = fftw_plan_dft_c2r_1d (n, out, x, FFTW_ESTIMATE);
+    fillSignal (x, unsigned (n));
+    for (auto _ : state)
+    {
+        fftw_execute_dft_r2c (f, x, out);
+        fftw_execute_dft_c2r (b, out, x);
+        benchmark::DoNotOptimize (x);
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+    fftw_destroy_plan (f);
+    fftw_destroy_plan (b);
+    fftw_free (x);
+    fftw_free (out);
+}
+
+// FFTW's own split-array complex transform, the direct equivalent of the engine's complex call.
+void fftwSplitComplexForward (benchmark::State& state)
+{
+    const int n = int (state.range (0));
+    double* re = fftw_alloc_real (size_t (n));
+    double* im = fftw_alloc_real (size_t (n));
+    double* outRe = fftw_alloc_real (size_t (n));
+    double* outIm = fftw_alloc_real (size_t (n));
+    fftw_iodim dim { n, 1, 1 };
+    fftw_plan p = fftw_plan_guru_split_dft (1, &dim, 0, nullptr, re, im, outRe, outIm, FFTW_ESTIMATE);
+    fillSignal (re, unsigned (n));
+    fillSignal (im, unsigned (n));
+    for (auto _ : state)
+    {
+        fftw_execute_split_dft (p, re, im, outRe, outIm);
+        benchmark::DoNotOptimize (outRe);
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+    fftw_destroy_plan (p);
+    for (double* a : { re, im, outRe, outIm })
+        fftw_free (a);
+}
+} // namespace
+
+#define KYR_FFT_SIZES RangeMultiplier (4)->Range (256, 16384)
+BENCHMARK (fftwRealForwardFloat)->KYR_FFT_SIZES;
+BENCHMARK (engineRealForward<float>)->KYR_FFT_SIZES;
+BENCHMARK (fftwRealForwardDouble)->KYR_FFT_SIZES;
+BENCHMARK (engineRealForward<double>)->KYR_FFT_SIZES;
+BENCHMARK (fftwRealRoundTripDouble)->KYR_FFT_SIZES;
+BENCHMARK (engineRealRoundTrip<double>)->KYR_FFT_SIZES;
+BENCHMARK (fftwSplitComplexForward)->KYR_FFT_SIZES;
+BENCHMARK (engineComplexForward)->KYR_FFT_SIZES;
