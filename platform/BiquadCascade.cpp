@@ -86,6 +86,7 @@ void runPipeline (T* data, unsigned n, const T* taps, T* delay) noexcept
     for (unsigned t = M - 1;;)
     {
         V y[NV];
+#pragma GCC unroll 8
         for (unsigned v = 0; v < NV; ++v)
         {
             y[v] = b0[v] * x[v] + s1[v];
@@ -96,6 +97,7 @@ void runPipeline (T* data, unsigned n, const T* taps, T* delay) noexcept
         ++t;
         const T next = t < n ? data[t] : T (0);
         V in = V {} + next; // every lane; shiftIn takes the top one
+#pragma GCC unroll 8
         for (unsigned v = 0; v < NV; ++v)
         {
             x[v] = Lanes<T>::shiftIn (in, y[v]);

@@ -51,17 +51,19 @@ public:
 
     unsigned length() const noexcept { return mLength; }
 
-    // (srcRe, srcIm)[N] -> (dstRe, dstIm)[N]. The data passes through an internal interleaved buffer, so
-    // any of the four arrays may be the same as or overlap another.
+    // (srcRe, srcIm)[N] -> (dstRe, dstIm)[N]. Separate aligned arrays run directly; in place (dst == src),
+    // any other overlap and unaligned arrays go through internal staging arrays.
     void forward (const T* srcRe, const T* srcIm, T* dstRe, T* dstIm) noexcept;
     // As forward, with the opposite exponent sign and the result divided by N.
     void inverse (const T* srcRe, const T* srcIm, T* dstRe, T* dstIm) noexcept;
 
 private:
+    void run (bool inverse, const T* srcRe, const T* srcIm, T* dstRe, T* dstIm) noexcept;
+
     unsigned mLength;
-    AlignedBlock<T> mBuffer; // N interleaved complex values, transformed in place
-    void* mForwardPlan = nullptr;
-    void* mInversePlan = nullptr;
+    std::size_t mStride;
+    AlignedBlock<T> mBlock; // the four planning arrays, mStride apart; they also stage awkward calls
+    void* mPlan = nullptr;  // out of place
 };
 
 extern template class RealFourier<float>;

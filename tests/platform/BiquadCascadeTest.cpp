@@ -158,7 +158,7 @@ TEST (PlatformBiquadConfig, NoSectionsPassesThroughAndTapsAreDividedByA0)
 
 TEST (PlatformBiquadConfig, DelayLineCanBeReadWrittenAndDefaultsToZero)
 {
-    const float taps[] = { 1, 0.5f, 0.25f, 1, -0.5f, 0.25f, 0.5f, 0, 0, 1, 0, 0 };
+    const float taps[] = { 1, 0.5f, 0.25f, 1, -0.5f, 0.25f, 0.5f, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0 };
     BiquadCascade<float> cascade (3);
     EXPECT_EQ (cascade.capacity(), 3u);
     const float line[] = { 1, 2, 3, 4 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -198,9 +199,68 @@ TEST (PlatformFourier, ComplexDirectionsUseOppositeSigns)
     }
 }
 
-// The split arrays may be swapped or share one block: (im, re) order gives the conjugate-mirrored
-// transform, which must hold whatever the addresses are.
-TEST (PlatformFourier, ComplexTakesAnyArrayArrangement)
+// Separate aligned arrays run FFTW's plan directly, wherever they lie relative to each other;
+// unaligned arrays run it on its own planning arrays. Both must give the same values, for every
+// size, in both directions, with the imaginary parts before or after the real ones.
+TYPED_TEST (PlatformFourierTyped, ComplexResultDoesNotDependOnWhereTheArraysAre)
+{
+    using T = TypeParam;
+    std::mt19937 rng (2024);
+    for (unsigned n = 2; n <= 16384; n *= 2)
+    {
+        SplitComplexFourier<T> fft (n);
+        const unsigned slot = n + 64; // aligned slots, some padding between them
+        AlignedBlock<T> block (6 * std::size_t (slot) + 1);
+        unsigned order[6] = { 0, 1, 2, 3, 4, 5 };
+        std::shuffle (order, order + 6, rng);
+        T* srcRe = block.data() + order[0] * slot;
+        T* srcIm = block.data() + order[1] * slot;
+        T* dstRe = block.data() + order[2] * slot;
+        T* dstIm = block.data() + order[3] * slot;
+        const auto xr = randomSignal<T> (n, n), xi = randomSignal<T> (n, n + 3);
+        std::copy (xr.begin(), xr.end(), srcRe);
+        std::copy (xi.begin(), xi.end(), srcIm);
+
+        AlignedBlock<T> staged (4 * std::size_t (n) + 2);
+        T* sRe = staged.data() + 1; // unaligned: goes through the planning arrays
+        T* sIm = sRe + n;
+        T* oRe = sIm + n;
+        T* oIm = oRe + n;
+        for (bool inverse : { false, true })
+        {
+            std::copy (xr.begin(), xr.end(), sRe);
+            std::copy (xi.begin(), xi.end(), sIm);
+            if (inverse)
+            {
+                fft.inverse (srcRe, srcIm, dstRe, dstIm);
+                fft.inverse (sRe, sIm, oRe, oIm);
+            }
+            else
+            {
+                fft.forward (srcRe, srcIm, dstRe, dstIm);
+                fft.forward (sRe, sIm, oRe, oIm);
+            }
+            for (unsigned k = 0; k < n; ++k)
+            {
+                ASSERT_EQ (dstRe[k], oRe[k]) << n << (inverse ? " inverse" : " forward") << " bin " << k;
+                ASSERT_EQ (dstIm[k], oIm[k]) << n << (inverse ? " inverse" : " forward") << " bin " << k;
+            }
+            // in place, on the arrays just used as output: back to the input (forward then inverse)
+            if (! inverse)
+            {
+                fft.inverse (dstRe, dstIm, dstRe, dstIm);
+                for (unsigned k = 0; k < n; ++k)
+                {
+                    ASSERT_NEAR (dstRe[k], xr[k], tolerance<T> (n)) << n << " at " << k;
+                    ASSERT_NEAR (dstIm[k], xi[k], tolerance<T> (n)) << n << " at " << k;
+                }
+            }
+        }
+    }
+}
+
+// Partly overlapping arrangements: real and imaginary output swapped over the input.
+TEST (PlatformFourier, ComplexOutputMayReuseTheInputArraysCrossed)
 {
     const unsigned n = 32;
     const auto xr = randomSignal<double> (n, 5), xi = randomSignal<double> (n, 6);
@@ -210,15 +270,11 @@ TEST (PlatformFourier, ComplexTakesAnyArrayArrangement)
     std::copy (xi.begin(), xi.end(), im.data());
     fft.forward (re.data(), im.data(), fr.data(), fi.data());
 
-    AlignedBlock<double> block (2 * n + 1);
-    double* a = block.data() + 1;
-    std::copy (xr.begin(), xr.end(), a + n); // re after im, unaligned
-    std::copy (xi.begin(), xi.end(), a);
-    fft.forward (a + n, a, a, a + n); // output re where the input im was, and the other way round
+    fft.forward (re.data(), im.data(), im.data(), re.data()); // real result over the imaginary input
     for (unsigned k = 0; k < n; ++k)
     {
-        EXPECT_EQ (a[k], fr[k]);
-        EXPECT_EQ (a[n + k], fi[k]);
+        EXPECT_EQ (im[k], fr[k]);
+        EXPECT_EQ (re[k], fi[k]);
     }
 }
 
