@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <limits>
 #include <locale.h>
-#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -34,21 +33,36 @@ juce::String formatNumber (const std::string& format, float value)
 
 std::string fixedFormat (int decimals) { return "%0." + std::to_string (decimals) + "f"; }
 
-// The label at the position b names (truncated toward zero). NaN, infinities and positions past
-// either end are all out of range rather than wrapped round into the list.
-const char* labelAt (const std::vector<const char*>& labels, float b)
+// Every ".<digits>f" of a printf format with its digits replaced by `decimals`: what the regular
+// expression \.(\d+)f with that replacement does, without building one per call.
+std::string withPrecision (const std::string& format, int decimals)
 {
-    constexpr float twoPow63 = 9223372036854775808.0f;
-    if (std::fabs (b) < twoPow63)
+    const std::string precision = "." + std::to_string (decimals) + "f";
+    std::string result;
+    size_t i = 0;
+    while (i < format.size())
     {
-        const auto position = static_cast<int64_t> (b);
-        if (position >= 0 && static_cast<uint64_t> (position) < labels.size())
-            return labels[static_cast<size_t> (position)];
+        size_t end = i + 1;
+        if (format[i] == '.')
+            while (end < format.size() && format[end] >= '0' && format[end] <= '9')
+                ++end;
+        if (format[i] == '.' && end > i + 1 && end < format.size() && format[end] == 'f')
+        {
+            result += precision;
+            i = end + 1;
+        }
+        else
+        {
+            result += format[i++];
+        }
     }
-    throw std::out_of_range ("invalid vector subscript");
+    return result;
 }
 
-const std::string& labelAt (const std::vector<std::string>& labels, float b)
+// The label at the position b names (truncated toward zero). NaN, infinities and positions past
+// either end are all out of range rather than wrapped round into the list.
+template <typename Label>
+const Label& labelAt (const std::vector<Label>& labels, float b)
 {
     constexpr float twoPow63 = 9223372036854775808.0f;
     if (std::fabs (b) < twoPow63)
@@ -99,8 +113,7 @@ juce::String numberText (const QMXParameterInfo& info, float b, bool forHost)
 
     if (info.finerBelowTen && b != 0.0f && std::fabs (b) < 10.0f)
     {
-        static const std::regex precision (R"(\.(\d+)f)", std::regex::ECMAScript);
-        return formatNumber (std::regex_replace (format, precision, "." + std::to_string (stepDecimals) + "f"), b);
+        return formatNumber (withPrecision (format, stepDecimals), b);
     }
 
     if (info.unitKind == QMXUnitKind::time)

@@ -1,8 +1,10 @@
 #include "definition/QMXParameterHelpers.h"
+#include "definition/QMXParameterTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -329,6 +331,26 @@ TEST (ParameterRanges, LimitsAndDefaults)
     }
     for (unsigned i = 0; i < numParameterRanges; ++i)
         EXPECT_EQ (parameterRanges[i].index, static_cast<int32_t> (i));
+}
+
+TEST (ParameterRanges, AgreeWithTheParameterRecords)
+{
+    // The range table and the records are typed separately; every value they share must agree.
+    for (unsigned i = 0; i < numParameterRanges; ++i)
+    {
+        const auto& range = parameterRanges[i];
+        const auto& info = parameterInfos[i];
+        EXPECT_EQ (range.minimum, info.minValue) << "index " << i;
+        EXPECT_EQ (range.maximum, info.maxValue) << "index " << i;
+        EXPECT_EQ (range.defaultValue, info.defaultValue) << "index " << i;
+        EXPECT_EQ (range.fineStep, info.fineStep) << "index " << i;
+        EXPECT_EQ (range.standardStep, info.standardStep) << "index " << i;
+        EXPECT_EQ (range.coarseStep, info.coarseStep) << "index " << i;
+        EXPECT_EQ (range.finerBelowTen != 0, info.finerBelowTen) << "index " << i;
+        EXPECT_EQ (range.rangeDivisor, info.rangeDivisor) << "index " << i;
+        ASSERT_FALSE (info.shortIds.empty()) << "index " << i;
+        EXPECT_STREQ (range.shortId, info.shortIds.front()) << "index " << i;
+    }
 }
 
 TEST (LanguageCode, ByIndex)

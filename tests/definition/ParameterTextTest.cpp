@@ -187,6 +187,28 @@ TEST (ParameterValueText, NamedValuesAndTimeUnitOnFixtureRecords)
     EXPECT_EQ (parameterValueToText (gain, 0.0f, false, 0, true).text.toStdString(), "0.0");
     EXPECT_EQ (parameterUnitLabel (gain, 0.0f, true).toStdString(), "dB");
 
+    // Below ten, finer-below-ten formats take the precision of the step at the value (0.1 here).
+    auto finer = parameterInfos[11];
+    finer.finerBelowTen = true;
+    const struct
+    {
+        const char* format;
+        float plain;
+        const char* expected;
+    } finerCases[] = {
+        { "+%0.3f", 5.5f, "+5.5" },
+        { "+%0.3f", -5.5f, "-5.5" },
+        { "+%0.3f", 12.0f, "+12.000" }, // ten and above keep the record's format
+        { "+%0.3f", 0.0f, "0.000" },    // so does zero
+        { "%12f", 5.5f, "    5.500000" }, // no precision to replace
+        { "%0.2f.5f", 5.5f, "5.5.1f" },   // every match is replaced, also in literal text
+    };
+    for (const auto& c : finerCases)
+    {
+        finer.printfFormat = c.format;
+        EXPECT_EQ (parameterValueToText (finer, c.plain, false, 0, true).text.toStdString(), c.expected) << c.format;
+    }
+
     auto time = parameterInfos[11];
     time.unitKind = QMXUnitKind::time;
     time.unitText = "ms";
