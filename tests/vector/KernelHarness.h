@@ -390,4 +390,18 @@ void runKernelRows (const KernelClassInfo& c, const std::vector<KernelRow<T>>& r
     for (const auto& row : rows)
         runKernelRow (c, *simd, row);
 }
+// Fixture of the per-class kernel tests: skips the classes this processor lacks and builds the
+// kernel object of the class under test in mSimd.
+class KernelClassTest : public testing::TestWithParam<KernelClassInfo>
+{
+protected:
+    void SetUp() override
+    {
+        if (! isSupported (GetParam()))
+            GTEST_SKIP() << "this processor lacks " << GetParam().name;
+        mSimd = makeKernels (GetParam());
+    }
+
+    std::unique_ptr<KYRSIMD> mSimd;
+};
 } // namespace kernel_harness

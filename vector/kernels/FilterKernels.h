@@ -1,15 +1,18 @@
 #pragma once
 // Filter, conversion, convolution, correlation and complex kernels, generic over the class's
-// vector wrappers.
+// vector wrappers (Isa: see README.md in this folder).
 //
-// PLACEHOLDER: the bodies below are to be replaced by the filter kernel work. Until then every
-// operation stops the process with a message, so nothing can run on a missing kernel unnoticed.
+// Complex products, with a = (ar, ai) and b = (br, bi): re = br ar - bi ai, im = br ai + bi ar;
+// no operand is conjugated. Every complex kernel reads both parts of an element before writing
+// either, so an output may be the same array as an input.
 
 #include <complex>
+#include <cstddef>
+#include <type_traits>
+#include <utility>
 
 #include "vector/KYRSIMD.h"
 #include "vector/kernels/KernelMath.h"
-#include "vector/kernels/PendingKernel.h"
 
 namespace KYR_ISA_NS
 {
@@ -17,51 +20,268 @@ template <class Isa>
 struct FilterKernels
 {
     template <class T>
-    static void vBiquad (T*, unsigned, const T*, T*, unsigned) { kyrPendingKernel ("vBiquad"); }
+    using V = Vec<Isa, T>;
     template <class T>
-    static void vSplitComplex (const std::complex<T>*, T*, T*, unsigned) { kyrPendingKernel ("vSplitComplex"); }
+    using W = Wide<Isa, T>;
+
+    //==== biquad cascade
+
+    // Transposed direct form II, in place. Coefficients per section {b0, b1, b2, a0, a1, a2}
+    // (a0 not read: stored normalised), state {s1, s2} per section. The cascade is run section
+    // by section over the whole block: each sample of section k depends only on the earlier
+    // samples of section k's input, so this gives exactly the values of the sample-major order
+    // while keeping a section's state and coefficients in registers.
     template <class T>
-    static void vDeinterleave (const T*, T*, T*, unsigned) { kyrPendingKernel ("vDeinterleave"); }
-    template <class T>
-    static void vConv (const T*, int, const T*, int, T*, int, unsigned, unsigned) { kyrPendingKernel ("vConv"); }
-    template <class T>
-    static void vCorrelateStrided (const T*, int, const T*, unsigned, T*, unsigned)
+    static void vBiquad (T* data, unsigned n, const T* coeffs, T* state, unsigned sections)
     {
-        kyrPendingKernel ("vCorrelateStrided");
+        for (unsigned k = 0; k < sections; ++k)
+        {
+            const T* c = coeffs + 6 * std::size_t (k);
+            const T b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[4], a2 = c[5];
+            T s0 = state[2 * k], s1 = state[2 * k + 1];
+            for (unsigned i = 0; i < n; ++i)
+            {
+                const T v = data[i];
+                const T y = madd<Isa> (b0, v, s0);
+                s0 = nmadd<Isa> (a1, y, madd<Isa> (b1, v, s1));
+                s1 = nmadd<Isa> (a2, y, b2 * v);
+                data[i] = y;
+            }
+            state[2 * k] = s0;
+            state[2 * k + 1] = s1;
+        }
     }
+
+    //==== layout conversion (no arithmetic: any element order gives the same result)
+
     template <class T>
-    static void vCorrelateStrided2 (const T*, const T*, int, const T*, unsigned, T*, T*, unsigned)
+    static void vDeinterleave (const T* in, T* re, T* im, unsigned n)
     {
-        kyrPendingKernel ("vCorrelateStrided2");
+        for (unsigned k = 0; k < n; ++k)
+        {
+            const T r = in[2 * std::size_t (k)], i = in[2 * std::size_t (k) + 1];
+            re[k] = r;
+            im[k] = i;
+        }
     }
+
     template <class T>
-    static void vComplexAdd (const T*, const T*, const T*, const T*, T*, T*, unsigned) { kyrPendingKernel ("vComplexAdd"); }
-    template <class T>
-    static void vComplexMulInPlace (KYRSplitComplex<T>*, const KYRSplitComplex<T>*, unsigned)
+    static void vSplitComplex (const std::complex<T>* in, T* re, T* im, unsigned n)
     {
-        kyrPendingKernel ("vComplexMulInPlace");
+        // std::complex<T> is laid out as T[2] {re, im}.
+        vDeinterleave (reinterpret_cast<const T*> (in), re, im, n);
     }
+
+    //==== convolution and correlation
+
+    // out[i] = sum over k < nTaps of x[i + k] h[k hStride], hStride +1 (correlation) or -1 (h
+    // points at the last tap: convolution). x and out are contiguous; their strides are not read.
+    // Blocks of one vector of outputs accumulate the taps in order with each tap broadcast; the
+    // outputs after the last block are summed one by one, taps four at a time.
     template <class T>
-    static void vComplexMul (const KYRSplitComplex<T>*, const KYRSplitComplex<T>*, KYRSplitComplex<T>*, unsigned)
+    static void vConv (const T* x, int, const T* h, int hStride, T* out, int, unsigned nOut, unsigned nTaps)
     {
-        kyrPendingKernel ("vComplexMul");
+        using X = V<T>;
+        const std::ptrdiff_t hs = hStride;
+        const int m = mainPartLength (nOut, int (X::lanes));
+        for (int i = 0; i < m; i += int (X::lanes))
+        {
+            X acc = X::zero();
+            for (unsigned k = 0; k < nTaps; ++k)
+                acc = madd<Isa> (X::template load<false> (x + i + k), X::set1 (h[std::ptrdiff_t (k) * hs]), acc);
+            acc.template store<false> (out + i);
+        }
+        for (int i = m; i < int (nOut); ++i)
+        {
+            const T* xi = x + i;
+            T acc = 0;
+            unsigned k = 0;
+            for (; k + 4 <= nTaps; k += 4)
+            {
+                acc = madd<Isa> (xi[k], h[std::ptrdiff_t (k) * hs], acc);
+                acc = madd<Isa> (xi[k + 1], h[std::ptrdiff_t (k + 1) * hs], acc);
+                acc = madd<Isa> (xi[k + 2], h[std::ptrdiff_t (k + 2) * hs], acc);
+                acc = madd<Isa> (xi[k + 3], h[std::ptrdiff_t (k + 3) * hs], acc);
+            }
+            for (; k < nTaps; ++k)
+                acc = madd<Isa> (xi[k], h[std::ptrdiff_t (k) * hs], acc);
+            out[i] = acc;
+        }
     }
-    template <class T>
-    static void vInterleavedComplexMul (const T*, const T*, T*, unsigned) { kyrPendingKernel ("vInterleavedComplexMul"); }
-    template <class T>
-    static void vComplexMulAcc (const T*, const T*, const T*, const T*, T*, T*, unsigned)
+
+    // G outputs of the strided correlation for S signals sharing h: out[s][g] = sum over i < nTaps
+    // of x[s][g step + i] h[i]. The taps are summed in vector lanes, the lanes folded, then the
+    // taps left over are added one by one. Every output gets the same grouping whatever G is.
+    template <class T, unsigned G, unsigned S>
+    static void correlateGroup (const T* const (&x)[S], std::ptrdiff_t step, const T* h, unsigned nTaps,
+                                T* const (&out)[S], int first)
     {
-        kyrPendingKernel ("vComplexMulAcc");
+        using X = W<T>;
+        const int mTaps = mainPartLength (nTaps, int (X::lanes));
+        X acc[S][G];
+        for (auto& row : acc)
+            for (auto& a : row)
+                a = X::zero();
+        for (int i = 0; i < mTaps; i += int (X::lanes))
+        {
+            const X hv = X::template load<false> (h + i);
+            for (unsigned s = 0; s < S; ++s)
+                for (unsigned g = 0; g < G; ++g)
+                    acc[s][g] = madd<Isa> (X::template load<false> (x[s] + (first + std::ptrdiff_t (g)) * step + i), hv,
+                                           acc[s][g]);
+        }
+        for (unsigned s = 0; s < S; ++s)
+            for (unsigned g = 0; g < G; ++g)
+            {
+                const T* xs = x[s] + (first + std::ptrdiff_t (g)) * step;
+                T rest = 0;
+                for (int i = mTaps; i < int (nTaps); ++i)
+                    rest = madd<Isa> (xs[i], h[i], rest);
+                out[s][first + g] = foldLanes (acc[s][g]) + rest;
+            }
     }
-    template <class T>
-    static void vInterleavedComplexMulAcc (const T*, const T*, T*, unsigned)
+
+    template <class T, unsigned S>
+    static void correlate (const T* const (&x)[S], int step, const T* h, unsigned nTaps, T* const (&out)[S],
+                           unsigned nOut)
     {
-        kyrPendingKernel ("vInterleavedComplexMulAcc");
+        // Several outputs at a time share each load of h.
+        constexpr unsigned G = std::is_same_v<T, float> ? 4 : 2;
+        const int m = mainPartLength (nOut, int (G));
+        for (int k = 0; k < m; k += int (G))
+            correlateGroup<T, G, S> (x, step, h, nTaps, out, k);
+        for (int k = m; k < int (nOut); ++k)
+            correlateGroup<T, 1, S> (x, step, h, nTaps, out, k);
     }
+
     template <class T>
-    static void vComplexDualMulAcc (const T*, const T*, const T*, const T*, const T*, const T*, T*, T*, T*, T*, unsigned)
+    static void vCorrelateStrided (const T* x, int step, const T* h, unsigned nTaps, T* out, unsigned nOut)
     {
-        kyrPendingKernel ("vComplexDualMulAcc");
+        const T* const xs[1] = { x };
+        T* const outs[1] = { out };
+        correlate<T, 1> (xs, step, h, nTaps, outs, nOut);
+    }
+
+    template <class T>
+    static void vCorrelateStrided2 (const T* x1, const T* x2, int step, const T* h, unsigned nTaps, T* out1,
+                                    T* out2, unsigned nOut)
+    {
+        const T* const xs[2] = { x1, x2 };
+        T* const outs[2] = { out1, out2 };
+        correlate<T, 2> (xs, step, h, nTaps, outs, nOut);
+    }
+
+    //==== complex arithmetic
+
+    // The product a b as {re, im}, for scalars and vectors alike.
+    template <class X>
+    static std::pair<X, X> product (X ar, X ai, X br, X bi)
+    {
+        return { msub<Isa> (br, ar, bi * ai), madd<Isa> (br, ai, bi * ar) };
+    }
+
+    // acc + a b as {re, im}: (acc + br ar) - bi ai and (acc + br ai) + bi ar.
+    template <class X>
+    static std::pair<X, X> productAdded (X ar, X ai, X br, X bi, X accRe, X accIm)
+    {
+        return { nmadd<Isa> (bi, ai, madd<Isa> (br, ar, accRe)), madd<Isa> (bi, ar, madd<Isa> (br, ai, accIm)) };
+    }
+
+    template <class T>
+    static void vComplexAdd (const T* ar, const T* ai, const T* br, const T* bi, T* outRe, T* outIm, unsigned n)
+    {
+        map2<W<T>, 1> (n, [] (auto xr, auto xi, auto yr, auto yi) { return std::pair { xr + yr, xi + yi }; },
+                       outRe, outIm, ar, ai, br, bi);
+    }
+
+    template <class T>
+    static void vComplexMulInPlace (KYRSplitComplex<T>* a, const KYRSplitComplex<T>* b, unsigned n)
+    {
+        map2<W<T>, 1> (n, [] (auto xr, auto xi, auto yr, auto yi) { return product (xr, xi, yr, yi); },
+                       a->re, a->im, a->re, a->im, static_cast<const T*> (b->re), static_cast<const T*> (b->im));
+    }
+
+    template <class T>
+    static void vComplexMul (const KYRSplitComplex<T>* a, const KYRSplitComplex<T>* b, KYRSplitComplex<T>* out,
+                             unsigned n)
+    {
+        map2<V<T>, 1> (n, [] (auto xr, auto xi, auto yr, auto yi) { return product (xr, xi, yr, yi); },
+                       out->re, out->im, static_cast<const T*> (a->re), static_cast<const T*> (a->im),
+                       static_cast<const T*> (b->re), static_cast<const T*> (b->im));
+    }
+
+    template <class T>
+    static void vComplexMulAcc (const T* ar, const T* ai, const T* br, const T* bi, T* accRe, T* accIm, unsigned n)
+    {
+        map2<W<T>, 1> (n, [] (auto xr, auto xi, auto yr, auto yi, auto cr, auto ci) {
+            return productAdded (xr, xi, yr, yi, cr, ci);
+        }, accRe, accIm, ar, ai, br, bi, static_cast<const T*> (accRe), static_cast<const T*> (accIm));
+    }
+
+    // Interleaved pairs {re, im}: element by element (the vector wrappers have no lane shuffles);
+    // the fused multiply-adds follow the class's rule for scalar code.
+    template <class T>
+    static void vInterleavedComplexMul (const T* a, const T* b, T* out, unsigned n)
+    {
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            const auto r = product (a[2 * k], a[2 * k + 1], b[2 * k], b[2 * k + 1]);
+            out[2 * k] = r.first;
+            out[2 * k + 1] = r.second;
+        }
+    }
+
+    template <class T>
+    static void vInterleavedComplexMulAcc (const T* a, const T* b, T* acc, unsigned n)
+    {
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            const auto r = productAdded (a[2 * k], a[2 * k + 1], b[2 * k], b[2 * k + 1], acc[2 * k], acc[2 * k + 1]);
+            acc[2 * k] = r.first;
+            acc[2 * k + 1] = r.second;
+        }
+    }
+
+    // acc1 += w x1 and acc2 += w x2 in one pass: all ten arrays of an element are read before any
+    // of its four outputs is written.
+    template <class T, bool Aligned>
+    static void dualMulAccMain (int m, const T* x1r, const T* x1i, const T* x2r, const T* x2i, const T* wr,
+                                const T* wi, T* a1r, T* a1i, T* a2r, T* a2i)
+    {
+        using X = W<T>;
+        for (int k = 0; k < m; k += int (X::lanes))
+        {
+            const X wre = X::template load<Aligned> (wr + k), wim = X::template load<Aligned> (wi + k);
+            const auto r1 = productAdded (X::template load<Aligned> (x1r + k), X::template load<Aligned> (x1i + k), wre,
+                                          wim, X::template load<Aligned> (a1r + k), X::template load<Aligned> (a1i + k));
+            const auto r2 = productAdded (X::template load<Aligned> (x2r + k), X::template load<Aligned> (x2i + k), wre,
+                                          wim, X::template load<Aligned> (a2r + k), X::template load<Aligned> (a2i + k));
+            r1.first.template store<Aligned> (a1r + k);
+            r1.second.template store<Aligned> (a1i + k);
+            r2.first.template store<Aligned> (a2r + k);
+            r2.second.template store<Aligned> (a2i + k);
+        }
+    }
+
+    template <class T>
+    static void vComplexDualMulAcc (const T* x1r, const T* x1i, const T* x2r, const T* x2i, const T* wr, const T* wi,
+                                    T* a1r, T* a1i, T* a2r, T* a2i, unsigned n)
+    {
+        using X = W<T>;
+        const int m = mainPartLength (n, int (X::lanes));
+        if (allAligned<X> (x1r, x1i, x2r, x2i, wr, wi, a1r, a1i, a2r, a2i))
+            dualMulAccMain<T, true> (m, x1r, x1i, x2r, x2i, wr, wi, a1r, a1i, a2r, a2i);
+        else
+            dualMulAccMain<T, false> (m, x1r, x1i, x2r, x2i, wr, wi, a1r, a1i, a2r, a2i);
+        for (int k = m; k < int (n); ++k)
+        {
+            const auto r1 = productAdded (x1r[k], x1i[k], wr[k], wi[k], a1r[k], a1i[k]);
+            const auto r2 = productAdded (x2r[k], x2i[k], wr[k], wi[k], a2r[k], a2i[k]);
+            a1r[k] = r1.first;
+            a1i[k] = r1.second;
+            a2r[k] = r2.first;
+            a2i[k] = r2.second;
+        }
     }
 };
 } // namespace KYR_ISA_NS
