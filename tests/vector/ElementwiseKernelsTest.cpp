@@ -364,14 +364,8 @@ std::vector<Row<float>> intRows()
     return rows;
 }
 
-class ElementwiseKernels : public testing::TestWithParam<KernelClassInfo>
+class ElementwiseKernels : public KernelClassTest
 {
-protected:
-    void SetUp() override
-    {
-        if (! isSupported (GetParam()))
-            GTEST_SKIP() << "this processor lacks " << GetParam().name;
-    }
 };
 
 TEST_P (ElementwiseKernels, FloatMatchesReferenceForEveryCountAndPlacement)

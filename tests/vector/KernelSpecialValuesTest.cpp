@@ -113,16 +113,8 @@ void checkExample (const KYRSIMD& simd, const Example& ex, const Run& run)
     }
 }
 
-class KernelSpecialValues : public testing::TestWithParam<KernelClassInfo>
+class KernelSpecialValues : public KernelClassTest
 {
-protected:
-    void SetUp() override
-    {
-        if (! isSupported (GetParam()))
-            GTEST_SKIP() << "this processor lacks " << GetParam().name;
-        mSimd = makeKernels (GetParam());
-    }
-    std::unique_ptr<KYRSIMD> mSimd;
 };
 
 TEST_P (KernelSpecialValues, StatedResultsInMainPartAndRemainder)
