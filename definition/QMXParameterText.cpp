@@ -139,6 +139,32 @@ float toFloat (double value)
     return static_cast<float> (value);
 }
 
+// The leading number of a typed or host text. The unit after it is ignored, except where it
+// scales the number the way the readouts do: "4.00 kHz" on a frequency reads back as 4000 Hz, so
+// a text the parameter produced gives its value again.
+double parseValueText (const QMXParameterInfo& info, const juce::String& text)
+{
+    double value = text.getDoubleValue();
+    const auto trimmed = text.trimStart();
+    int i = 0;
+    const int length = trimmed.length();
+    if (i < length && (trimmed[i] == '+' || trimmed[i] == '-'))
+        ++i;
+    while (i < length && (juce::CharacterFunctions::isDigit (trimmed[i]) || trimmed[i] == '.'))
+        ++i;
+    if (i < length && (trimmed[i] == 'e' || trimmed[i] == 'E')
+        && i + 1 < length && (juce::CharacterFunctions::isDigit (trimmed[i + 1]) || trimmed[i + 1] == '+' || trimmed[i + 1] == '-'))
+    {
+        i += 2;
+        while (i < length && juce::CharacterFunctions::isDigit (trimmed[i]))
+            ++i;
+    }
+    const auto unit = trimmed.substring (i).trimStart();
+    if (info.unitKind == QMXUnitKind::hertz && (unit.startsWith ("k") || unit.startsWith ("K")))
+        value *= 1000.0;
+    return value;
+}
+
 bool isSetFlag (const std::vector<bool>& flags, float x)
 {
     const float position = std::round (x);
@@ -226,7 +252,7 @@ juce::String getTextWithUnit (unsigned index, float x)
 
 float getValueForText (unsigned index, const juce::String& text)
 {
-    const float normalised = normaliseParameterValue (index, toFloat (text.getDoubleValue()));
+    const float normalised = normaliseParameterValue (index, toFloat (parseValueText (parameterInfos[index], text)));
     if (std::isnan (normalised))
         return 0.0f;
     return std::clamp (normalised, 0.0f, 1.0f);

@@ -323,3 +323,14 @@ TEST (ParameterValueText, TextsAndParsingIgnoreACommaLocale)
     EXPECT_EQ (getTextWithUnit (51, 90.0f).toStdString(), "90 " + degree);
     EXPECT_EQ (getValueForText (11, "12.5 dB"), (12.5f + 24.0f) / 48.0f);
 }
+
+TEST (ParameterValueText, FrequencyTextsReadBackTheirValue)
+{
+    // the host shows 4000 Hz as "4.00 kHz"; reading that text back must not give 4 Hz
+    for (float hz : { 20.0f, 440.0f, 4000.0f, 12500.0f, 20000.0f })
+        EXPECT_NEAR (getValueForText (25, getTextWithUnit (25, hz)), normaliseParameterValue (25, hz), 1e-4f) << hz;
+    EXPECT_NEAR (getValueForText (25, "4k"), normaliseParameterValue (25, 4000.0f), 1e-6f);
+    EXPECT_NEAR (getValueForText (25, "1e3 Hz"), normaliseParameterValue (25, 1000.0f), 1e-6f);
+    // a unit on another kind of parameter still does not scale
+    EXPECT_EQ (getValueForText (11, "12 kdB"), (12.0f + 24.0f) / 48.0f);
+}
