@@ -390,6 +390,55 @@ TEST_P (FilterKernels, ImaginaryUnitSquaredIsMinusOneInEveryLayout)
     }
 }
 
+TEST_P (FilterKernels, PartlyOverlappingArraysRunElementByElement)
+{
+    // The output's real part starts one element after a's: each product feeds the next element's
+    // operand, as in a plain loop over the elements.
+    const bool fused = GetParam().fuseScalar;
+    for (unsigned n : { 4u, 19u, 33u })
+    {
+        SCOPED_TRACE ("n=" + std::to_string (n));
+        auto shared = randomVector<double> (n + 1, n);
+        const auto aIm = randomVector<double> (n, 2), bRe = randomVector<double> (n, 3), bIm = randomVector<double> (n, 4);
+        std::vector<double> outIm (n);
+        auto want = shared;
+        std::vector<double> wantIm (n);
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const auto r = product (want[i], aIm[i], bRe[i], bIm[i], fused);
+            want[i + 1] = r.first;
+            wantIm[i] = r.second;
+        }
+        const KYRSplitComplex<double> a { shared.data(), const_cast<double*> (aIm.data()) };
+        const KYRSplitComplex<double> b { const_cast<double*> (bRe.data()), const_cast<double*> (bIm.data()) };
+        KYRSplitComplex<double> out { shared.data() + 1, outIm.data() };
+        mSimd->vComplexMul (&a, &b, &out, n);
+        EXPECT_EQ (shared, want);
+        EXPECT_EQ (outIm, wantIm);
+
+        // the same chain through the accumulating dual form: acc1's real part trails x1's by one
+        auto chain = randomVector<double> (n + 1, n + 7);
+        auto chainWant = chain;
+        std::vector<double> acc1Im (n, 0.5), acc2Re (n, 0.25), acc2Im (n, -0.5), want1Im = acc1Im, want2Re = acc2Re,
+                                                                                   want2Im = acc2Im;
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const auto r1 = productAdded (chainWant[i], aIm[i], bRe[i], bIm[i], chainWant[i + 1], want1Im[i], fused);
+            const auto r2 = productAdded (aIm[i], bIm[i], bRe[i], bIm[i], want2Re[i], want2Im[i], fused);
+            chainWant[i + 1] = r1.first;
+            want1Im[i] = r1.second;
+            want2Re[i] = r2.first;
+            want2Im[i] = r2.second;
+        }
+        mSimd->vComplexDualMulAcc (chain.data(), aIm.data(), aIm.data(), bIm.data(), bRe.data(), bIm.data(), chain.data() + 1,
+                                   acc1Im.data(), acc2Re.data(), acc2Im.data(), n);
+        EXPECT_EQ (chain, chainWant);
+        EXPECT_EQ (acc1Im, want1Im);
+        EXPECT_EQ (acc2Re, want2Re);
+        EXPECT_EQ (acc2Im, want2Im);
+    }
+}
+
 template <class T>
 void checkInterleavedAndDual (const KYRSIMD& simd)
 {

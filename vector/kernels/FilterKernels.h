@@ -8,6 +8,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -187,17 +188,48 @@ struct FilterKernels
         return { nmadd<Isa> (bi, ai, madd<Isa> (br, ar, accRe)), madd<Isa> (bi, ar, madd<Isa> (br, ai, accIm)) };
     }
 
+    // True when out shares elements with one of the arrays without being that array: the vector
+    // loop, which reads a whole vector before writing it, would then differ from element order.
+    template <class T, class... P>
+    static bool partlyOverlaps (unsigned n, const T* out, const P*... in)
+    {
+        const auto o = reinterpret_cast<std::uintptr_t> (out);
+        const auto overlaps = [n, o] (const T* q) {
+            const auto p = reinterpret_cast<std::uintptr_t> (q);
+            return p != o && p < o + n * sizeof (T) && o < p + n * sizeof (T);
+        };
+        return (overlaps (in) || ...);
+    }
+
+    // map2 for the complex kernels: element by element (scalar rule) when an output partly
+    // overlaps another array of the call, vectorised otherwise.
+    template <class X, class Op, class T, class... In>
+    static void complexMap (unsigned n, const Op& op, T* out1, T* out2, const In*... in)
+    {
+        if (partlyOverlaps (n, out1, out2, in...) || partlyOverlaps (n, out2, in...))
+        {
+            for (unsigned i = 0; i < n; ++i)
+            {
+                const auto r = op (in[i]...);
+                out1[i] = r.first;
+                out2[i] = r.second;
+            }
+            return;
+        }
+        map2<X, 1> (n, op, out1, out2, in...);
+    }
+
     template <class T>
     static void vComplexAdd (const T* ar, const T* ai, const T* br, const T* bi, T* outRe, T* outIm, unsigned n)
     {
-        map2<W<T>, 1> (n, [] (auto xr, auto xi, auto yr, auto yi) { return std::pair { xr + yr, xi + yi }; },
+        complexMap<W<T>> (n, [] (auto xr, auto xi, auto yr, auto yi) { return std::pair { xr + yr, xi + yi }; },
                        outRe, outIm, ar, ai, br, bi);
     }
 
     template <class T>
     static void vComplexMulInPlace (KYRSplitComplex<T>* a, const KYRSplitComplex<T>* b, unsigned n)
     {
-        map2<W<T>, 1> (n, [] (auto xr, auto xi, auto yr, auto yi) { return product (xr, xi, yr, yi); },
+        complexMap<W<T>> (n, [] (auto xr, auto xi, auto yr, auto yi) { return product (xr, xi, yr, yi); },
                        a->re, a->im, a->re, a->im, static_cast<const T*> (b->re), static_cast<const T*> (b->im));
     }
 
@@ -205,7 +237,7 @@ struct FilterKernels
     static void vComplexMul (const KYRSplitComplex<T>* a, const KYRSplitComplex<T>* b, KYRSplitComplex<T>* out,
                              unsigned n)
     {
-        map2<V<T>, 1> (n, [] (auto xr, auto xi, auto yr, auto yi) { return product (xr, xi, yr, yi); },
+        complexMap<V<T>> (n, [] (auto xr, auto xi, auto yr, auto yi) { return product (xr, xi, yr, yi); },
                        out->re, out->im, static_cast<const T*> (a->re), static_cast<const T*> (a->im),
                        static_cast<const T*> (b->re), static_cast<const T*> (b->im));
     }
@@ -213,7 +245,7 @@ struct FilterKernels
     template <class T>
     static void vComplexMulAcc (const T* ar, const T* ai, const T* br, const T* bi, T* accRe, T* accIm, unsigned n)
     {
-        map2<W<T>, 1> (n, [] (auto xr, auto xi, auto yr, auto yi, auto cr, auto ci) {
+        complexMap<W<T>> (n, [] (auto xr, auto xi, auto yr, auto yi, auto cr, auto ci) {
             return productAdded (xr, xi, yr, yi, cr, ci);
         }, accRe, accIm, ar, ai, br, bi, static_cast<const T*> (accRe), static_cast<const T*> (accIm));
     }
@@ -268,11 +300,18 @@ struct FilterKernels
                                     T* a1r, T* a1i, T* a2r, T* a2i, unsigned n)
     {
         using X = W<T>;
-        const int m = mainPartLength (n, int (X::lanes));
-        if (allAligned<X> (x1r, x1i, x2r, x2i, wr, wi, a1r, a1i, a2r, a2i))
-            dualMulAccMain<T, true> (m, x1r, x1i, x2r, x2i, wr, wi, a1r, a1i, a2r, a2i);
-        else
-            dualMulAccMain<T, false> (m, x1r, x1i, x2r, x2i, wr, wi, a1r, a1i, a2r, a2i);
+        const bool overlapping = partlyOverlaps (n, a1r, a1i, a2r, a2i, x1r, x1i, x2r, x2i, wr, wi)
+                                 || partlyOverlaps (n, a1i, a2r, a2i, x1r, x1i, x2r, x2i, wr, wi)
+                                 || partlyOverlaps (n, a2r, a2i, x1r, x1i, x2r, x2i, wr, wi)
+                                 || partlyOverlaps (n, a2i, x1r, x1i, x2r, x2i, wr, wi);
+        const int m = overlapping ? 0 : mainPartLength (n, int (X::lanes));
+        if (m > 0)
+        {
+            if (allAligned<X> (x1r, x1i, x2r, x2i, wr, wi, a1r, a1i, a2r, a2i))
+                dualMulAccMain<T, true> (m, x1r, x1i, x2r, x2i, wr, wi, a1r, a1i, a2r, a2i);
+            else
+                dualMulAccMain<T, false> (m, x1r, x1i, x2r, x2i, wr, wi, a1r, a1i, a2r, a2i);
+        }
         for (int k = m; k < int (n); ++k)
         {
             const auto r1 = productAdded (x1r[k], x1i[k], wr[k], wi[k], a1r[k], a1i[k]);
