@@ -37,6 +37,9 @@ public:
 
     // Start of channel c's 2 x capacity samples; the stored samples are [getReadIndex(), + getFill()).
     const T* getChannel (unsigned channel) const noexcept { return mStorage[channel].data; }
+    // Writable storage of channel c, for users that keep a slot outside the stored span in a
+    // known state (both mirror copies must be written alike).
+    T* getWriteChannel (unsigned channel) noexcept { return mStorage[channel].data; }
 
 private:
     template <typename CopyFn>

@@ -154,3 +154,53 @@ TEST (KaiserWindow, LargeBetaStaysFiniteAndShaped)
     // the series beyond its first 33 terms: I0(60) = 5.894077055609e24 (to 13 digits)
     EXPECT_NEAR (besselI0 (60.0) / 5.894077055609e24, 1.0, 1e-11);
 }
+
+namespace
+{
+// Magnitude of the taps' response at f (fraction of the filter rate's Nyquist), relative to DC.
+double relativeMagnitude (const std::vector<double>& h, double f)
+{
+    double re = 0.0, im = 0.0, dc = 0.0;
+    for (size_t k = 0; k < h.size(); ++k)
+    {
+        re += h[k] * std::cos (M_PI * f * double (k));
+        im -= h[k] * std::sin (M_PI * f * double (k));
+        dc += h[k];
+    }
+    return std::hypot (re, im) / std::fabs (dc);
+}
+
+struct Quality
+{
+    double stopbandDb;   // smallest attenuation from the stop edge to the filter rate's Nyquist
+    double rippleDb;     // largest deviation from 0 dB up to the pass edge
+};
+
+Quality measure (const KYRSRCDesign& d, double passEdge)
+{
+    const double f = double (d.factor);
+    Quality q { 1e9, 0.0 };
+    for (int i = 0; i <= 4000; ++i)
+    {
+        const double fs = 1.02 / f + (1.0 - 1.02 / f) * i / 4000.0;
+        q.stopbandDb = std::min (q.stopbandDb, -20.0 * std::log10 (relativeMagnitude (d.taps, fs)));
+        const double fp = passEdge / f * i / 4000.0;
+        q.rippleDb = std::max (q.rippleDb, std::fabs (20.0 * std::log10 (relativeMagnitude (d.taps, fp))));
+    }
+    return q;
+}
+} // namespace
+
+TEST (SRCDesign, StopbandAndPassbandMeetTheProfiles)
+{
+    // host: 132 dB; oversampler: 100 dB (Kaiser's estimate; measured 131.5 and 99.9)
+    const auto host = designSRC (KYRSRCProfile::host, 44100, 64, 88200);
+    const auto hostQ = measure (host, 0.9771 * 40000.0 / 44100.0);
+    EXPECT_GT (hostQ.stopbandDb, 130.0);
+    EXPECT_LT (hostQ.rippleDb, 1e-3);
+
+    const auto over = designSRC (KYRSRCProfile::oversampler, 48000, 64, 96000);
+    const auto overQ = measure (over, 10000.0 / 24000.0);
+    EXPECT_GT (overQ.stopbandDb, 98.0);
+    EXPECT_LT (overQ.rippleDb, 1e-3);
+}

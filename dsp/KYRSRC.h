@@ -1,0 +1,73 @@
+#pragma once
+// KYRSRC<T>: block-wise multichannel sample-rate conversion with a linear-phase Kaiser-windowed
+// sinc low-pass. Equal rates pass through; integer up-sampling filters a zero-stuffed signal
+// through the FFT convolver; integer down-sampling is a strided correlation; other ratios run a
+// polyphase L/M filter. Input waits in a ring primed with silence so the first block already
+// yields output. T is the precision of the filter and its buffers; audio in and out is float.
+
+#include "dsp/KYRAudioBuffer.h"
+#include "dsp/KYRCircBufferM.h"
+#include "dsp/KYRFFTConvolver.h"
+#include "dsp/KYRKaiserWindow.h"
+#include "dsp/KYRSRCDesign.h"
+#include "vector/KYRArray.h"
+
+#include <cstdint>
+#include <memory>
+
+template <typename T>
+class KYRSRC
+{
+public:
+    explicit KYRSRC (KYRSRCProfile profile = KYRSRCProfile::host) : mProfile (profile) {}
+    KYRSRC (const KYRSRC&) = delete;
+    KYRSRC& operator= (const KYRSRC&) = delete;
+
+    // Prepares the converter once. Throws "KYRSRC: can't call setup twice", "KYRSRC: source Sr
+    // is out of bounds", "KYRSRC: dest Sr is out of bounds" or, for rate pairs whose filter would
+    // be unreasonably long, "KYRSRC: conversion needs too many taps". Returns 0.
+    int setup (double sourceRate, const unsigned& maxSourceLength, double destRate, unsigned numChannels);
+
+    // Consumes sourceLength samples of every channel of src and writes *destLength samples of
+    // every channel of dst (channels pair by index; a one-channel src feeds every channel).
+    int processSrc (const KYRAudioBuffer<float>& src, unsigned sourceLength, KYRAudioBuffer<float>& dst,
+                    unsigned* destLength);
+
+    // Primes the ring again with P copies of value. Returns 1 when setup has not run.
+    int reset (T value);
+
+    // Group delay of the filter in output samples.
+    double getLatency() const noexcept { return mSetupSuccess ? mDesign.latency : 0.0; }
+
+    unsigned getMaxDestLength() const noexcept { return mDesign.maxDestLength; }
+    unsigned getDestCapacity() const noexcept { return mDesign.destCapacity; }
+    unsigned getNumTaps() const noexcept { return mDesign.numTaps; }
+    unsigned getPriming() const noexcept { return mDesign.priming; }
+    const KYRSRCDesign& getDesign() const noexcept { return mDesign; }
+    const KYRArray<T>& getTaps() const noexcept { return mTaps; }
+
+private:
+    void processDown (unsigned sourceLength, unsigned* destLength);
+    void processUp (unsigned sourceLength, KYRAudioBuffer<float>& dst, unsigned* destLength);
+    void processFractional (unsigned* destLength);
+    void zeroSlotAfterNewest() noexcept;
+    bool silenceSkipping() const noexcept;
+
+    KYRSRCProfile mProfile;
+    unsigned mNumChannels = 0;
+    bool mSetupSuccess = false;
+    KYRSRCDesign mDesign;
+    KYRArray<T> mTaps;
+    KYRAudioBuffer<T> mSourceStage;
+    std::unique_ptr<KYRCircBufferM<T>> mSourceCirc;
+    KYRAudioBuffer<T> mDestStage;
+    KYRArray<T> mPolyScratch;
+    std::unique_ptr<KYRFFTConvolver<T>> mConvolver;
+    KYRArray<T> mStuffed;
+    uint64_t mInPos = 0;
+    uint64_t mOutPos = 0;
+    uint32_t mSilentCount = 0;
+};
+
+extern template class KYRSRC<float>;
+extern template class KYRSRC<double>;
