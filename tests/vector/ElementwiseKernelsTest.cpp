@@ -384,4 +384,5 @@ TEST_P (ElementwiseKernels, Int32WrapsForEveryCountAndPlacement)
 }
 
 INSTANTIATE_TEST_SUITE_P (AllClasses, ElementwiseKernels, testing::ValuesIn (kernelClasses()), className);
+INSTANTIATE_TEST_SUITE_P (WideEmulation, ElementwiseKernels, testing::Values (wideEmulationClass()), className);
 } // namespace

@@ -517,4 +517,5 @@ TEST_P (FilterKernels, InterleavedDataSplitsIntoRealAndImaginaryArrays)
 }
 
 INSTANTIATE_TEST_SUITE_P (AllClasses, FilterKernels, testing::ValuesIn (kernelClasses()), className);
+INSTANTIATE_TEST_SUITE_P (WideEmulation, FilterKernels, testing::Values (wideEmulationClass()), className);
 } // namespace

@@ -21,6 +21,7 @@
 
 #include "vector/KYRInstructionSet.h"
 #include "vector/KYRSIMD.h"
+#include "tests/vector/WideEmulationKernels.h"
 
 namespace kernel_harness
 {
@@ -35,18 +36,27 @@ struct KernelClassInfo
     unsigned vectorBytes; // ordinary vectors
     unsigned wideBytes;   // the widest kernels (512-bit ones of KYRAVX512F)
     unsigned intBytes;    // int32 kernels
+    KYRSIMD* (*make)();   // builds the object; null: KYRSIMD::create (level, fma)
 };
 
 inline const std::vector<KernelClassInfo>& kernelClasses()
 {
     static const std::vector<KernelClassInfo> classes = {
-        { "SSE41", 5, false, false, false, 16, 16, 16 },
-        { "AVX", 7, false, false, false, 32, 32, 16 },
-        { "AVXFMA", 7, true, true, false, 32, 32, 16 },
-        { "AVX2FMA", 8, true, true, true, 32, 32, 32 },
-        { "AVX512F", 9, true, true, true, 32, 64, 32 },
+        { "SSE41", 5, false, false, false, 16, 16, 16, nullptr },
+        { "AVX", 7, false, false, false, 32, 32, 16, nullptr },
+        { "AVXFMA", 7, true, true, false, 32, 32, 16, nullptr },
+        { "AVX2FMA", 8, true, true, true, 32, 32, 32, nullptr },
+        { "AVX512F", 9, true, true, true, 32, 64, 32, nullptr },
     };
     return classes;
+}
+
+// KYRAVX512F's generic kernels with each 512-bit vector emulated by two 256-bit halves, so the
+// widest class's steps, folds and alignment choices run on processors without AVX-512. Add it to a
+// suite's classes with INSTANTIATE_TEST_SUITE_P (WideEmulation, Suite, testing::Values (wideEmulationClass()), className).
+inline KernelClassInfo wideEmulationClass()
+{
+    return { "AVX512F_emulated", 8, true, true, true, 32, 64, 32, &makeWideEmulationKernels };
 }
 
 inline bool isSupported (const KernelClassInfo& c)
@@ -56,7 +66,7 @@ inline bool isSupported (const KernelClassInfo& c)
 
 inline std::unique_ptr<KYRSIMD> makeKernels (const KernelClassInfo& c)
 {
-    return std::unique_ptr<KYRSIMD> (KYRSIMD::create (c.level, c.fma));
+    return std::unique_ptr<KYRSIMD> (c.make != nullptr ? c.make() : KYRSIMD::create (c.level, c.fma));
 }
 
 inline std::string className (const testing::TestParamInfo<KernelClassInfo>& info) { return info.param.name; }

@@ -247,4 +247,5 @@ TEST_P (KernelSpecialValues, FlushDenormalsSetsAndClearsOnlyBothBitsOfThisThread
 }
 
 INSTANTIATE_TEST_SUITE_P (AllClasses, KernelSpecialValues, testing::ValuesIn (kernelClasses()), className);
+INSTANTIATE_TEST_SUITE_P (WideEmulation, KernelSpecialValues, testing::Values (wideEmulationClass()), className);
 } // namespace

@@ -408,4 +408,5 @@ TEST_P (LookupKernels, ArgSortOrdersIndexesAndLeavesValuesAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P (AllClasses, LookupKernels, testing::ValuesIn (kernelClasses()), className);
+INSTANTIATE_TEST_SUITE_P (WideEmulation, LookupKernels, testing::Values (wideEmulationClass()), className);
 } // namespace
