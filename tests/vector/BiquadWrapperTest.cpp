@@ -288,3 +288,47 @@ TYPED_TEST (BiquadWrapper, CopiesContinueLikeTheOriginal)
         EXPECT_EQ (e[i], a[i]) << i;
     }
 }
+
+// Block processing through the kernel and per-sample processing share one state, so they can be
+// mixed freely; both follow the recurrence (the kernel may round differently where it fuses).
+TYPED_TEST (BiquadWrapper, KernelBlocksAndSingleSamplesShareTheState)
+{
+    using T = TypeParam;
+    const auto c = design (5, 0.7);
+    const auto input = noise (100, 9);
+    std::vector<double> expected = input;
+    Reference ref (5);
+    ref.run (c, 5, expected.data(), 100);
+
+    for (int form = 0; form < 2; ++form)
+    {
+        std::unique_ptr<Biquad<T>> b (form == 0 ? new Biquad<T> (6) : new Scalar<T> (6));
+        b->setCoefficients (5, c.data());
+        auto data = converted<T> (input);
+        b->process (data.data(), 37);
+        for (int i = 37; i < 50; ++i)
+            b->processSample (data[i]);
+        b->process (data.data() + 50, 50);
+        for (int i = 0; i < 100; ++i)
+            EXPECT_NEAR (data[i], expected[i], (std::is_same_v<T, float> ? 1e-4 : 1e-12)) << form << " at " << i;
+    }
+}
+
+// The kernel-driven cascade restarts re-activated sections from zero also on the block path.
+TYPED_TEST (BiquadWrapper, KernelCascadeRestartsReactivatedSections)
+{
+    using T = TypeParam;
+    const auto c = design (3, 0.1);
+    Biquad<T> b (3);
+    b.setCoefficients (3, c.data());
+    auto data = converted<T> (noise (30, 10));
+    b.process (data.data(), 30);
+    b.setCoefficients (1, c.data());
+    b.process (data.data(), 30);
+    b.setCoefficients (3, c.data());
+    T s[6];
+    b.getState (s);
+    EXPECT_NE (s[0], T (0));
+    for (int j = 2; j < 6; ++j)
+        EXPECT_EQ (s[j], T (0)) << j;
+}

@@ -245,3 +245,94 @@ TEST (vKYR_Functions, ConvolutionWithWideTapStride)
     vKYR_vConv (xf.data(), hr.data() + 4, -2, &o, 1, 3);
     EXPECT_EQ (o, 321.0f);
 }
+
+// Bin 0 of a packed spectrum holds two real bins: DC in re, Nyquist in im. They are multiplied
+// separately (re x re, im x im) and added to what the accumulators held; the other bins get the
+// complex product. An accumulator may also be one of the inputs.
+TEST (vKYR_Functions, PackedMultiplyAccumulateTreatsBinZeroAsTwoRealBins)
+{
+    const std::vector<float> ar { 2, 1, 0, 3 }, ai { 3, 2, 1, -1 }, br { 5, 3, 0, 2 }, bi { 7, -1, 1, 4 };
+    std::vector<float> accRe { 1, 1, 1, 1 }, accIm { 10, 10, 10, 10 };
+    vKYR_vComplexMulAccPacked (ar.data(), ai.data(), br.data(), bi.data(), accRe.data(), accIm.data(), 4);
+    EXPECT_EQ (accRe[0], 1 + 2 * 5);
+    EXPECT_EQ (accIm[0], 10 + 3 * 7);
+    for (int k = 1; k < 4; ++k)
+    {
+        EXPECT_EQ (accRe[k], 1 + (br[k] * ar[k] - bi[k] * ai[k])) << k;
+        EXPECT_EQ (accIm[k], 10 + (br[k] * ai[k] + bi[k] * ar[k])) << k;
+    }
+
+    auto selfRe = ar, selfIm = ai; // acc is a
+    vKYR_vComplexMulAccPacked (selfRe.data(), selfIm.data(), br.data(), bi.data(), selfRe.data(), selfIm.data(), 4);
+    EXPECT_EQ (selfRe[0], 2 + 2 * 5);
+    EXPECT_EQ (selfIm[0], 3 + 3 * 7);
+    EXPECT_EQ (selfRe[1], 1 + (3 * 1 - (-1) * 2));
+
+    std::vector<float> untouched { 42 };
+    vKYR_vComplexMulAccPacked (ar.data(), ai.data(), br.data(), bi.data(), untouched.data(), untouched.data(), 0);
+    EXPECT_EQ (untouched[0], 42);
+}
+
+TEST (vKYR_Functions, PackedDualMultiplyAccumulate)
+{
+    const std::vector<float> x1Re { 2, 1 }, x1Im { 3, 2 }, x2Re { -1, 4 }, x2Im { 5, 0 }, wRe { 5, 3 }, wIm { 7, -1 };
+    std::vector<float> a1Re { 1, 1 }, a1Im { 1, 1 }, a2Re { 0, 0 }, a2Im { 0, 0 };
+    vKYR_vComplexDualMulAccPacked (x1Re.data(), x1Im.data(), x2Re.data(), x2Im.data(), wRe.data(), wIm.data(),
+                                   a1Re.data(), a1Im.data(), a2Re.data(), a2Im.data(), 2);
+    EXPECT_EQ (a1Re[0], 1 + 5 * 2);
+    EXPECT_EQ (a1Im[0], 1 + 7 * 3);
+    EXPECT_EQ (a2Re[0], 5 * -1);
+    EXPECT_EQ (a2Im[0], 7 * 5);
+    EXPECT_EQ (a1Re[1], 1 + (3 * 1 - (-1) * 2));
+    EXPECT_EQ (a1Im[1], 1 + (3 * 2 + (-1) * 1));
+    EXPECT_EQ (a2Re[1], 3 * 4 - (-1) * 0);
+    EXPECT_EQ (a2Im[1], 3 * 0 + (-1) * 4);
+}
+
+// The range ratio maps x onto table positions: from {0, 1} onto {0, 3} reads a 4-value table across.
+TEST (vKYR_Functions, TableInterpolationByRange)
+{
+    const std::vector<double> table { 0, 10, 20, 30 };
+    const std::vector<double> x { 0.5, -1, 2, 1 };
+    std::vector<double> out (4);
+    vKYR_vTableInterp (x.data(), KYRRange<double> { 0, 1 }, KYRRange<double> { 0, 3 }, table.data(), 4, out.data(), 4);
+    EXPECT_NEAR (out[0], 15, 1e-12);
+    EXPECT_NEAR (out[1], 0, 1e-12);
+    EXPECT_NEAR (out[2], 30, 1e-12);
+    EXPECT_NEAR (out[3], 30, 1e-12);
+    vKYR_vTableInterpExtrapolated (x.data(), KYRRange<double> { 0, 1 }, KYRRange<double> { 0, 3 }, table.data(), 4,
+                                   out.data(), 4);
+    EXPECT_NEAR (out[1], -30, 1e-12);
+    EXPECT_NEAR (out[2], 60, 1e-12);
+
+    // an input range that does not start at 0: x in {100, 200} onto the positions {0, 3}
+    const std::vector<float> tf { 0, 10, 20, 30 }, xf { 150 };
+    float o = 0;
+    vKYR_vTableInterp (xf.data(), KYRRange<float> { 100, 200 }, KYRRange<float> { 0, 3 }, tf.data(), 4, &o, 1);
+    EXPECT_NEAR (o, 15.0f, 1e-4f);
+}
+
+TEST (vKYR_Functions, ConvolutionAndCorrelationThroughTheKernel)
+{
+    const std::vector<double> x { 1, 2, 3, 4, 5 }, h { 1, 10, 100 };
+    std::vector<double> out (3);
+    vKYR_vConv (x.data(), h.data(), 1, out.data(), 3, 3); // correlation
+    EXPECT_EQ (out, (std::vector<double> { 321, 432, 543 }));
+    vKYR_vConv (x.data(), h.data() + 2, -1, out.data(), 3, 3); // convolution, h at its last tap
+    EXPECT_EQ (out, (std::vector<double> { 123, 234, 345 }));
+}
+
+TEST (vKYR_Functions, ShapingFunctionsFromTheKernel)
+{
+    const std::vector<double> x { -0.1, 0.75, -2.0, 0.25 };
+    std::vector<double> out (4);
+    vKYR_vMinMagnitude (x.data(), 0.5, out.data(), 4);
+    EXPECT_EQ (out, (std::vector<double> { -0.5, 0.75, -2.0, 0.5 }));
+    vKYR_vTriangle (x.data(), 1.0, 1.0, out.data(), 4);
+    EXPECT_NEAR (out[1], 0.5, 1e-15);
+    EXPECT_NEAR (out[3], 0.5, 1e-15);
+    EXPECT_NEAR (out[2], 0.0, 1e-15);
+    vKYR_vSignedThreshold (x.data(), 0.0, 3.0, out.data(), 4);
+    EXPECT_EQ (out[0], -3.0);
+    EXPECT_EQ (out[1], 3.0);
+}
