@@ -1,13 +1,12 @@
-// The FFT engine against FFTW called directly on the same sizes: the difference is the cost of the
-// packed split layout (one pass over the spectrum) and of the staging the engine does.
-#include "platform/FourierTransform.h"
+// The FFT holders against FFTW called directly on the same sizes and planning flag: the difference is
+// the cost of the packed split layout (one pass over the spectrum) and of the holder itself.
+#include "vector/KYRArray.h"
+#include "vector/vKYR_FFT.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
 #include <cmath>
-
-using kyr::platform::AlignedBlock;
 
 namespace
 {
@@ -19,47 +18,48 @@ void fillSignal (T* x, unsigned n)
 }
 
 template <typename T>
-void engineRealForward (benchmark::State& state)
+void wrapperRealForward (benchmark::State& state)
 {
     const unsigned n = unsigned (state.range (0));
-    kyr::platform::RealFourier<T> fft (n);
-    AlignedBlock<T> x (n), re (n / 2), im (n / 2);
-    fillSignal (x.data(), n);
+    vKYR_FFT::Fwd_RtoC<T> fft (n);
+    KYRArray<T> x (n), re (n / 2), im (n / 2);
+    fillSignal (x.data, n);
     for (auto _ : state)
     {
-        fft.forward (x.data(), re.data(), im.data());
-        benchmark::DoNotOptimize (re.data());
+        fft.process (x.data, re.data, im.data);
+        benchmark::DoNotOptimize (re.data);
     }
     state.SetItemsProcessed (state.iterations() * n);
 }
 
 template <typename T>
-void engineRealRoundTrip (benchmark::State& state)
+void wrapperRealRoundTrip (benchmark::State& state)
 {
     const unsigned n = unsigned (state.range (0));
-    kyr::platform::RealFourier<T> fft (n);
-    AlignedBlock<T> x (n), re (n / 2), im (n / 2);
-    fillSignal (x.data(), n);
+    vKYR_FFT::Fwd_RtoC<T> fwd (n);
+    vKYR_FFT::Inv_CtoR<T> inv (n);
+    KYRArray<T> x (n), re (n / 2), im (n / 2);
+    fillSignal (x.data, n);
     for (auto _ : state)
     {
-        fft.forward (x.data(), re.data(), im.data());
-        fft.inverse (re.data(), im.data(), x.data());
-        benchmark::DoNotOptimize (x.data());
+        fwd.process (x.data, re.data, im.data);
+        inv.process (re.data, im.data, x.data);
+        benchmark::DoNotOptimize (x.data);
     }
     state.SetItemsProcessed (state.iterations() * n);
 }
 
-void engineComplexForward (benchmark::State& state)
+void wrapperComplexForward (benchmark::State& state)
 {
     const unsigned n = unsigned (state.range (0));
-    kyr::platform::SplitComplexFourier<double> fft (n);
-    AlignedBlock<double> re (n), im (n), outRe (n), outIm (n);
-    fillSignal (re.data(), n);
-    fillSignal (im.data(), n);
+    vKYR_FFT::Fwd_CtoC fft (n);
+    KYRArray<double> re (n), im (n), outRe (n), outIm (n);
+    fillSignal (re.data, n);
+    fillSignal (im.data, n);
     for (auto _ : state)
     {
-        fft.forward (re.data(), im.data(), outRe.data(), outIm.data());
-        benchmark::DoNotOptimize (outRe.data());
+        fft.process (re.data, im.data, outRe.data, outIm.data);
+        benchmark::DoNotOptimize (outRe.data);
     }
     state.SetItemsProcessed (state.iterations() * n);
 }
@@ -97,6 +97,27 @@ void fftwRealForwardFloat (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * n);
     fftwf_destroy_plan (p);
+    fftwf_free (x);
+    fftwf_free (out);
+}
+
+void fftwRealRoundTripFloat (benchmark::State& state)
+{
+    const int n = int (state.range (0));
+    float* x = fftwf_alloc_real (size_t (n));
+    fftwf_complex* out = fftwf_alloc_complex (size_t (n / 2 + 1));
+    fftwf_plan f = fftwf_plan_dft_r2c_1d (n, x, out, FFTW_ESTIMATE);
+    fftwf_plan b = fftwf_plan_dft_c2r_1d (n, out, x, FFTW_ESTIMATE);
+    fillSignal (x, unsigned (n));
+    for (auto _ : state)
+    {
+        fftwf_execute_dft_r2c (f, x, out);
+        fftwf_execute_dft_c2r (b, out, x);
+        benchmark::DoNotOptimize (x);
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+    fftwf_destroy_plan (f);
+    fftwf_destroy_plan (b);
     fftwf_free (x);
     fftwf_free (out);
 }
@@ -148,10 +169,12 @@ void fftwSplitComplexForward (benchmark::State& state)
 
 #define KYR_FFT_SIZES RangeMultiplier (4)->Range (256, 16384)
 BENCHMARK (fftwRealForwardFloat)->KYR_FFT_SIZES;
-BENCHMARK (engineRealForward<float>)->KYR_FFT_SIZES;
+BENCHMARK (wrapperRealForward<float>)->KYR_FFT_SIZES;
 BENCHMARK (fftwRealForwardDouble)->KYR_FFT_SIZES;
-BENCHMARK (engineRealForward<double>)->KYR_FFT_SIZES;
+BENCHMARK (wrapperRealForward<double>)->KYR_FFT_SIZES;
+BENCHMARK (fftwRealRoundTripFloat)->KYR_FFT_SIZES;
+BENCHMARK (wrapperRealRoundTrip<float>)->KYR_FFT_SIZES;
 BENCHMARK (fftwRealRoundTripDouble)->KYR_FFT_SIZES;
-BENCHMARK (engineRealRoundTrip<double>)->KYR_FFT_SIZES;
+BENCHMARK (wrapperRealRoundTrip<double>)->KYR_FFT_SIZES;
 BENCHMARK (fftwSplitComplexForward)->KYR_FFT_SIZES;
-BENCHMARK (engineComplexForward)->KYR_FFT_SIZES;
+BENCHMARK (wrapperComplexForward)->KYR_FFT_SIZES;
