@@ -1,0 +1,88 @@
+#pragma once
+// KYRPartitionedConvolver: runs a long FIR on float audio with no latency, for any sequence of block
+// sizes. Taps 0..255 run as a direct FIR (or, when the host's blocks line up with the 128-sample
+// partitions, through their spectra); taps 256 and up run as uniformly partitioned FFT convolution
+// (128-sample partitions, 256-point FFTs) whose results wait in a ring until they are due. The inverse
+// transform of the tail waits until more than half of the next block has arrived, so small host
+// blocks share the work. All memory is made in the constructor; process() allocates nothing.
+
+#include "dsp/KYRAudioBuffer.h"
+#include "dsp/KYRCircBufferM.h"
+#include "dsp/KYRDirectConvolver.h"
+#include "vector/KYRArray.h"
+#include "vector/vKYR_FFT.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class KYRPartitionedConvolver
+{
+public:
+    // A pass-through convolver for impulse responses of irLength taps.
+    KYRPartitionedConvolver (unsigned numChannels, unsigned irLength);
+
+    KYRPartitionedConvolver (const KYRPartitionedConvolver&) = delete;
+    KYRPartitionedConvolver& operator= (const KYRPartitionedConvolver&) = delete;
+
+    // taps holds max(256, P x 128) values. Meant for a freshly reset convolver. Clears mIdentity.
+    void loadImpulse (const float* taps);
+
+    // Any n; in and out may be the same buffer. A one-channel input feeds every channel.
+    void process (const KYRAudioBuffer<float>& in, KYRAudioBuffer<float>& out, unsigned n) noexcept;
+
+    // Forgets all past input; the impulse and mIdentity stay.
+    void reset() noexcept;
+
+    unsigned getNumChannels() const noexcept { return mNumChannels; }
+    unsigned getNumPartitions() const noexcept { return mNumPartitions; }
+
+    // Pass the input through unchanged; true until the first loadImpulse.
+    bool mIdentity = true;
+
+private:
+    void processPiece (const KYRAudioBuffer<float>& in, KYRAudioBuffer<float>& out, unsigned offset,
+                       unsigned m) noexcept;
+    void transformInputBlock() noexcept;
+    void tailStep() noexcept;
+    void headPass (bool previousBlock) noexcept;
+
+    const float* partitionRe (unsigned i) const noexcept;
+    const float* partitionIm (unsigned i) const noexcept;
+    // re / im of the spectrum that is `age` blocks older than the newest one, for channel c
+    const float* spectrumRe (unsigned c, unsigned age) const noexcept;
+    const float* spectrumIm (unsigned c, unsigned age) const noexcept;
+    void clearAccumulators() noexcept;
+
+    static constexpr unsigned kFftSize = 256;
+    static constexpr unsigned kPartitionSize = 128;
+    static constexpr unsigned kHeadLength = 256;
+
+    uint32_t mNumChannels;
+    uint32_t mNumPartitions;      // P = ceil(irLength / 128)
+    uint32_t mStoredPartitions;   // max(P, 2): the head always needs H_0 and H_1
+    KYRDirectConvolver<float> mHead;
+    KYRArray<float> mBlockTime;
+    KYRArray<float> mPartitionRe;
+    KYRArray<float> mPartitionIm;
+    KYRAudioBuffer<float> mAccRe;
+    KYRAudioBuffer<float> mAccIm;
+    KYRAudioBuffer<float> mTailOverlap;
+    KYRAudioBuffer<float> mHeadOverlap;
+    bool mHeadCatchUp = false;
+    KYRAudioBuffer<float> mBlockOut;
+    bool mTailPending = false;
+    uint32_t mTailPartitionsDone = 0;
+    KYRArray<float> mTimeWork;
+    KYRAudioBuffer<float> mSpectrumWork;
+    std::unique_ptr<vKYR_FFT::Fwd_RtoC<float>> mForwardFft;
+    std::unique_ptr<vKYR_FFT::Inv_CtoR<float>> mInverseFft;
+    std::vector<std::unique_ptr<KYRCircBufferM<float>>> mSpectra;
+    KYRCircBufferM<float> mInputRing;
+    KYRCircBufferM<float> mTailRing;
+
+    KYRArray<float> mSilence;          // input of channels the caller's buffer lacks
+    std::vector<const float*> mPieceIn;
+    std::vector<float*> mPieceOut;
+    std::vector<const float*> mRingRead;
+};
