@@ -1,0 +1,103 @@
+#include "dsp/KYRBiquadDesigner.h"
+#include "dsp/KYRFittedCurves.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct FittedRow
+{
+    double t, u, factor, qBoost, qDip, gainSlope4, gainSlope8;
+};
+
+// Reference values of the fitted curves; the gain columns are for a high cut with fc = cutoff x factor.
+const FittedRow kFittedRows[] = {
+    { 0, 0, 1.60859351656, 0.17274346157, 0.345486923141, 0, 0 },
+    { 6, 0.199193039742, 1.56901176696, 0.190160363075, 0.35786586206, 7.48049311989, 8.96098623977 },
+    { 12, 0.43781392004, 1.53680999449, 0.410636624357, 0.539196618857, 15.0665915458, 18.1331830915 },
+    { 18, 0.651716235947, 1.51753318636, 1.02593198624, 1.09106737175, 22.6985984148, 27.3971968297 },
+    { 24, 0.806797286739, 1.50749444633, 1.8820194568, 1.90463596799, 30.3349382517, 36.6698765035 },
+};
+
+TEST (FittedCurves, ReferenceTable)
+{
+    const double cutoff = 1000.0;
+    for (const auto& row : kFittedRows)
+    {
+        SCOPED_TRACE (row.t);
+        const double u = fittedResonanceCurve (row.t);
+        EXPECT_NEAR (u, row.u, 1e-11);
+        const double factor = fittedCutoffFactor (u);
+        EXPECT_NEAR (factor, row.factor, 1e-10);
+        EXPECT_NEAR (fittedQCurve (u, row.t), row.qBoost, 1e-10);
+        EXPECT_NEAR (fittedQCurve (u, -row.t - 1.0), row.qDip, 1e-10);
+
+        const double fc = cutoff * factor;
+        EXPECT_NEAR (fittedGainCurve (row.t, cutoff, fc, 4.0, false), row.gainSlope4, 1e-9);
+        EXPECT_NEAR (fittedGainCurve (row.t, cutoff, fc, 8.0, false), row.gainSlope8, 1e-9);
+        // slope 0, and a negative slope (shelf mode), leave the resonance as it is
+        EXPECT_DOUBLE_EQ (fittedGainCurve (row.t, cutoff, fc, 0.0, false), row.t);
+        EXPECT_DOUBLE_EQ (fittedGainCurve (row.t, cutoff, fc, -4.0, false), row.t);
+        // a low cut sees the mirrored ratio fc / f, so its corrected cutoff f / factor gives the same gain
+        EXPECT_NEAR (fittedGainCurve (row.t, cutoff, cutoff / factor, 4.0, true), row.gainSlope4, 1e-9);
+    }
+}
+
+TEST (FittedCurves, GainWeightIsLimitedToTheUsedRange)
+{
+    // r = 1: a first-order stage is 3.0103 dB down at its cutoff
+    const double a = 10.0 * std::log10 (2.0);
+    EXPECT_NEAR (fittedGainCurve (48.0, 1000.0, 1000.0, 1.0, false), 48.0 + a, 1e-9);  // weight capped at 1
+    EXPECT_NEAR (fittedGainCurve (-6.0, 1000.0, 1000.0, 1.0, false), -6.0, 1e-12);     // weight floored at 0
+    EXPECT_NEAR (fittedGainCurve (12.0, 1000.0, 1000.0, 2.0, false), 12.0 + a, 1e-9);  // 2 stages x 0.5
+}
+
+TEST (FirstOrderCoefs, TakesTheNormalisedFirstOrderPart)
+{
+    for (int type : { kKYRBiquadButterworthLowPass, kKYRBiquadButterworthHighPass })
+    {
+        for (double freq : { 20.0, 1000.0, 15000.0, 30000.0 })
+        {
+            std::vector<KYRBiquadSection> sections (1);
+            ASSERT_EQ (designBiquadSections (sections, 48000.0, freq, 0.0, 0.7, 1.0, type, false), 1u);
+            const KYRBiquadSection& s = sections[0];
+            FirstOrderCoefs c (s);
+            EXPECT_DOUBLE_EQ (c.b0, s.b[0] / s.a[0]);
+            EXPECT_DOUBLE_EQ (c.b1, s.b[1] / s.a[0]);
+            EXPECT_DOUBLE_EQ (c.a1, s.a[1] / s.a[0]);
+        }
+    }
+
+    KYRBiquadSection scaled;
+    scaled.b[0] = 1.0;
+    scaled.b[1] = 3.0;
+    scaled.a[0] = 2.0;
+    scaled.a[1] = -1.0;
+    scaled.a[2] = 0.25; // only one of b[2], a[2] set: still accepted
+    FirstOrderCoefs c (scaled);
+    EXPECT_DOUBLE_EQ (c.b0, 0.5);
+    EXPECT_DOUBLE_EQ (c.b1, 1.5);
+    EXPECT_DOUBLE_EQ (c.a1, -0.5);
+}
+
+TEST (FirstOrderCoefs, RejectsASecondOrderSection)
+{
+    std::vector<KYRBiquadSection> sections (1);
+    ASSERT_EQ (designBiquadSections (sections, 48000.0, 1000.0, 6.0, 0.7, 0.0, kKYRBiquadPeak, false), 1u);
+    try
+    {
+        FirstOrderCoefs c (sections[0]);
+        FAIL() << "no exception";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_EQ (std::string (e.what()), "FirstOrderCoefs: cannot be constructed from biquad");
+    }
+}
+} // namespace
