@@ -465,6 +465,21 @@ TEST_F (EasingApply, EqualPowerWeightsSineAndCosineForEveryAliasing)
         EXPECT_NEAR (inA[i], expected (i), 1e-12) << i;
         EXPECT_NEAR (inB[i], expected (i), 1e-12) << i;
     }
+
+    // buffers: channel by channel over the channels of a
+    KYRAudioBuffer<double> bufA (2, n), bufB (2, n), bufOut (2, n);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        bufA.getWritePointer (1)[i] = a[i];
+        bufB.getWritePointer (1)[i] = b[i];
+        bufOut.getWritePointer (0)[i] = 7.0;
+    }
+    moving.crossfadeEqualPowerBuffers (scratch.data(), bufA, bufB, bufOut, n);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        EXPECT_EQ (bufOut.getReadPointer (0)[i], 0.0);
+        EXPECT_NEAR (bufOut.getReadPointer (1)[i], expected (i), 1e-12) << i;
+    }
 }
 
 TEST_F (EasingApply, GainPowerAndOffset)

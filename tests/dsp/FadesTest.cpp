@@ -283,3 +283,31 @@ TEST (SeamlessSwitcher, GainIsAppliedBeforeAndAfterTheModel)
     EXPECT_EQ (contexts.back(), 13);
 }
 } // namespace
+
+namespace
+{
+TEST (SeamlessSwitcher, ZeroFadeOutSilencesTheSwitchBlockAroundTheModel)
+{
+    KYRSeamlessSwitcher<float, int> s (KYRAudioSetup (64, kRate));
+    s.mFadeOutMs = 0;
+    s.mFadeInMs = 0;
+    const auto addOne = [] (KYRAudioBuffer<float>& b, unsigned n, int) {
+        for (unsigned i = 0; i < n; ++i)
+            b.getWritePointer (0)[i] += 1.0f;
+    };
+    s.mModels = { addOne, addOne };
+    KYRAudioBuffer<float> buffer (1, 64);
+    s.process (buffer, 64, 0);
+
+    s.setModel (1);
+    EXPECT_FALSE (s.mSwitchedThisBlock); // running: the change waits for silence
+    s.process (buffer, 64, 0);
+    for (unsigned i = 0; i < 64; ++i)
+        ASSERT_EQ (buffer.getReadPointer (0)[i], 0.0f); // zeroed before and after the model
+    EXPECT_TRUE (s.mSwitchedThisBlock);
+    EXPECT_EQ (s.mCurrentModel, 1u);
+
+    s.process (buffer, 64, 0); // jumps back to full gain
+    EXPECT_EQ (buffer.getReadPointer (0)[63], 1.0f);
+}
+} // namespace
