@@ -1,7 +1,7 @@
 #include "dsp/KYRGainComputer.h"
 
 #include "platform/VectorMath.h"
-#include "vector/KYRSIMD.h"
+#include "vector/vKYR_Functions.h"
 
 #include <cmath>
 
@@ -87,13 +87,11 @@ void KYRGainComputer<T>::process (unsigned n)
 template <typename T>
 void KYRGainComputer<T>::softClip (T* levels, T* work, unsigned n) const
 {
-    const auto* simd = vKYR_simd();
     const T k = mSoftClipScale, a = mSoftClipAmount;
-    simd->vDivScalar (levels, k, work, n);
+    vKYR_vDivScalar (levels, k, work, n);
     kyr::platform::arcTangent (work, work, n);
-    simd->vMulScalar (work, k, work, n);
-    // level = a w + (1 - a) level
-    simd->vWeightedSum (work, a, levels, T (1) - a, levels, n);
+    vKYR_vMulScalar (work, k, work, n);
+    vKYR_vMix (work, levels, a, levels, n);
 }
 
 template <typename T>
