@@ -1,7 +1,7 @@
 #include "platform/FourierTransform.h"
 
 #include <fftw3.h>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
@@ -67,7 +67,7 @@ struct Fftw<float>
 };
 
 // Splits interleaved pairs p[2k], p[2k+1] into a[k], b[k] for k < count, times scale.
-void unzip (const float* p, float* a, float* b, unsigned count) noexcept
+void unzipSse (const float* p, float* a, float* b, unsigned count) noexcept
 {
     unsigned k = 0;
     for (; k + 4 <= count; k += 4)
@@ -83,7 +83,7 @@ void unzip (const float* p, float* a, float* b, unsigned count) noexcept
     }
 }
 
-void unzip (const double* p, double* a, double* b, unsigned count) noexcept
+void unzipSse (const double* p, double* a, double* b, unsigned count) noexcept
 {
     unsigned k = 0;
     for (; k + 2 <= count; k += 2)
@@ -100,7 +100,7 @@ void unzip (const double* p, double* a, double* b, unsigned count) noexcept
 }
 
 // p[2k] = a[k] x scale, p[2k+1] = b[k] x scale for k < count (p aligned).
-void zip (const float* a, const float* b, float scale, float* p, unsigned count) noexcept
+void zipSse (const float* a, const float* b, float scale, float* p, unsigned count) noexcept
 {
     unsigned k = 0;
     const __m128 s = _mm_set1_ps (scale);
@@ -117,7 +117,7 @@ void zip (const float* a, const float* b, float scale, float* p, unsigned count)
     }
 }
 
-void zip (const double* a, const double* b, double scale, double* p, unsigned count) noexcept
+void zipSse (const double* a, const double* b, double scale, double* p, unsigned count) noexcept
 {
     unsigned k = 0;
     const __m128d s = _mm_set1_pd (scale);
@@ -132,6 +132,90 @@ void zip (const double* a, const double* b, double scale, double* p, unsigned co
         p[2 * k] = a[k] * scale;
         p[2 * k + 1] = b[k] * scale;
     }
+}
+
+// The same with 256-bit vectors where the processor has them: this pass is the whole cost of the
+// packed layout, and the wider form takes about a third off it.
+__attribute__ ((target ("avx"))) void unzipAvx (const float* p, float* a, float* b, unsigned count) noexcept
+{
+    unsigned k = 0;
+    for (; k + 8 <= count; k += 8)
+    {
+        const __m256 lo = _mm256_load_ps (p + 2 * k), hi = _mm256_load_ps (p + 2 * k + 8);
+        const __m256 x = _mm256_permute2f128_ps (lo, hi, 0x20), y = _mm256_permute2f128_ps (lo, hi, 0x31);
+        _mm256_storeu_ps (a + k, _mm256_shuffle_ps (x, y, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm256_storeu_ps (b + k, _mm256_shuffle_ps (x, y, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+    unzipSse (p + 2 * k, a + k, b + k, count - k);
+}
+
+__attribute__ ((target ("avx"))) void unzipAvx (const double* p, double* a, double* b, unsigned count) noexcept
+{
+    unsigned k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m256d lo = _mm256_load_pd (p + 2 * k), hi = _mm256_load_pd (p + 2 * k + 4);
+        const __m256d x = _mm256_permute2f128_pd (lo, hi, 0x20), y = _mm256_permute2f128_pd (lo, hi, 0x31);
+        _mm256_storeu_pd (a + k, _mm256_unpacklo_pd (x, y));
+        _mm256_storeu_pd (b + k, _mm256_unpackhi_pd (x, y));
+    }
+    unzipSse (p + 2 * k, a + k, b + k, count - k);
+}
+
+__attribute__ ((target ("avx"))) void zipAvx (const float* a, const float* b, float scale, float* p, unsigned count) noexcept
+{
+    unsigned k = 0;
+    const __m256 s = _mm256_set1_ps (scale);
+    for (; k + 8 <= count; k += 8)
+    {
+        const __m256 x = _mm256_mul_ps (_mm256_loadu_ps (a + k), s), y = _mm256_mul_ps (_mm256_loadu_ps (b + k), s);
+        const __m256 u = _mm256_unpacklo_ps (x, y), v = _mm256_unpackhi_ps (x, y);
+        _mm256_store_ps (p + 2 * k, _mm256_permute2f128_ps (u, v, 0x20));
+        _mm256_store_ps (p + 2 * k + 8, _mm256_permute2f128_ps (u, v, 0x31));
+    }
+    zipSse (a + k, b + k, scale, p + 2 * k, count - k);
+}
+
+__attribute__ ((target ("avx"))) void zipAvx (const double* a, const double* b, double scale, double* p, unsigned count) noexcept
+{
+    unsigned k = 0;
+    const __m256d s = _mm256_set1_pd (scale);
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m256d x = _mm256_mul_pd (_mm256_loadu_pd (a + k), s), y = _mm256_mul_pd (_mm256_loadu_pd (b + k), s);
+        const __m256d u = _mm256_unpacklo_pd (x, y), v = _mm256_unpackhi_pd (x, y);
+        _mm256_store_pd (p + 2 * k, _mm256_permute2f128_pd (u, v, 0x20));
+        _mm256_store_pd (p + 2 * k + 4, _mm256_permute2f128_pd (u, v, 0x31));
+    }
+    zipSse (a + k, b + k, scale, p + 2 * k, count - k);
+}
+
+bool processorHasAvx() noexcept
+{
+    static const bool has = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx") != 0;
+    }();
+    return has;
+}
+
+template <typename T>
+void unzip (const T* p, T* a, T* b, unsigned count) noexcept
+{
+    if (processorHasAvx())
+        unzipAvx (p, a, b, count);
+    else
+        unzipSse (p, a, b, count);
+}
+
+template <typename T>
+void zip (const T* a, const T* b, T scale, T* p, unsigned count) noexcept
+{
+    if (processorHasAvx())
+        zipAvx (a, b, scale, p, count);
+    else
+        zipSse (a, b, scale, p, count);
 }
 
 template <typename T>
@@ -188,6 +272,7 @@ template <typename T>
 RealFourier<T>::RealFourier (unsigned length)
     : mLength ((checkLength (length), length)), mSpectrum (std::size_t (length) + 2), mSignal (length)
 {
+    processorHasAvx(); // settle the check here rather than on the first transform
     std::lock_guard<std::mutex> lock (plannerMutex());
     const int n = int (length);
     auto* spectrum = reinterpret_cast<typename Fftw<T>::Complex*> (mSpectrum.data());
