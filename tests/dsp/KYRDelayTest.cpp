@@ -1,5 +1,6 @@
 #include "dsp/KYRDelay.h"
 #include "dsp/KYRLatencySanitizer.h"
+#include "tests/signals/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -192,4 +193,34 @@ TEST (KYRLatencySanitizer, PadsByTheExtraLatencyAndForgetsOnReset)
     sanitizer.process (after, 4);
     EXPECT_EQ (after.getReadPointer (0)[0], 0.0f);
     EXPECT_EQ (after.getReadPointer (0)[1], 5.0f);
+}
+
+TEST (KYRDelay, BlockProcessingAllocatesNothing)
+{
+    const unsigned maxBlock = 512;
+    KYRDelay<double> delay;
+    ASSERT_TRUE (delay.setup (2, maxBlock, 300));
+    KYRLatencySanitizer<float> sanitizer (KYRAudioSetupM (2, maxBlock, 48000.0), 2);
+    sanitizer.setExtraLatency (1);
+    KYRAudioBuffer<double> in (2, maxBlock), out (2, maxBlock);
+    KYRAudioBuffer<float> floats (2, maxBlock);
+    const std::vector<unsigned> delays { 3, 250 };
+    std::vector<double> positions (maxBlock, 1.5), modulated (maxBlock);
+    std::vector<double> source (4 * maxBlock, 0.5);   // positions reach 598.5 + maxBlock
+
+    const auto before = AllocationCounter::newCalls();
+    for (unsigned n : { 512u, 1u, 77u, 512u })
+    {
+        delay.write (in, n);
+        delay.read (20, out, n);
+        delay.read (delays, out, n);
+        delay.readModulated (source.data(), 600.0, positions.data(), modulated.data(), n);
+        floats.copyFrom (out, n);
+        sanitizer.process (floats, n);
+        in.copyFrom (floats, n);
+    }
+    delay.clear();
+    delay.fill (0.25);
+    sanitizer.reset();
+    EXPECT_EQ (AllocationCounter::newCalls(), before);
 }

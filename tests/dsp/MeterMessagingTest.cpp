@@ -1,29 +1,11 @@
 #include "dsp/MeterMessaging.h"
+#include "tests/signals/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// GCC flags free() in a replaced operator delete as mismatched with operator new; here both are ours.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-// Counts every allocation of this test program, so a test can prove that a code path allocates nothing.
-static std::atomic<long> gAllocations { 0 };
-
-void* operator new (std::size_t size)
-{
-    gAllocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -283,14 +265,14 @@ TEST (MeterMessaging, PublishAllocatesNothing)
     KYRAudioBuffer<float> block (2, 512);
     const float level[2] = { -12.0f, 512.0f };
 
-    const long before = gAllocations.load();
+    const auto before = AllocationCounter::newCalls();
     for (int i = 0; i < 100; ++i)   // fills both rings and then overflows them
     {
         meters.publishValues (8, 0, level, 2);
         meters.publishAudio (1, 0, block, 512);
         meters.hasSubscriptions();
     }
-    EXPECT_EQ (gAllocations.load(), before);
+    EXPECT_EQ (AllocationCounter::newCalls(), before);
 
     meters.dispatch();
     EXPECT_EQ (values.arrays.size(), 1u);
