@@ -1,5 +1,7 @@
 #include "dsp/KYRGainComputer.h"
 
+#include "tests/signals/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -254,4 +256,24 @@ TEST (GainComputer, FloatInstanceTracksTheDoubleInstance)
     const auto b = run (f, { levels })[0];
     for (size_t i = 0; i < a.size(); ++i)
         ASSERT_NEAR (a[i], b[i], 2e-5) << i;
+}
+
+TEST (GainComputer, ProcessingAllocatesNothing)
+{
+    KYRGainComputer<double> gc (blockSize, fs, 2);
+    gc.mLinkChannels = true;
+    gc.mSoftClipScale = 2.0;
+    gc.mSoftClipAmount = 0.7;
+    gc.mThreshold = 0.3;
+    const auto before = AllocationCounter::newCalls();
+    for (unsigned n : { blockSize, 1u, 17u })
+    {
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned k = 0; k < n; ++k)
+                gc.mLevels.getWritePointer (c)[k] = 0.9;
+        gc.process (n);
+    }
+    gc.mLinkChannels = false;
+    gc.process (blockSize);
+    EXPECT_EQ (AllocationCounter::newCalls(), before);
 }

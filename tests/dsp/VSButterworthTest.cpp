@@ -1,6 +1,7 @@
 #include "dsp/KYRVSButterworth.h"
 
 #include "dsp/KYRBiquadDesigner.h"
+#include "tests/signals/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -164,4 +165,19 @@ TEST (VSButterworth, ResetClearsTheFilterMemoryButKeepsTheWeight)
     filter.process (silence.data(), 0, blockSize);
     for (double v : silence)
         ASSERT_EQ (v, 0.0);
+}
+
+TEST (VSButterworth, ParameterChangesAndProcessingAllocateNothing)
+{
+    KYRVSButterworth<double> filter (2, 8, blockSize, fs);
+    std::vector<double> a (blockSize, 0.2), b (blockSize, -0.1);
+    filter.setParameters (100.0, 1.5, 0.0);
+    const auto before = AllocationCounter::newCalls();
+    for (double order : { 1.5, 2.7, 8.0, 0.0, 5.25 })
+    {
+        filter.setParameters (100.0 + 10 * order, order, 0.0);
+        filter.process (a.data(), 0, blockSize);
+        filter.process (b.data(), 1, 100);
+    }
+    EXPECT_EQ (AllocationCounter::newCalls(), before);
 }
