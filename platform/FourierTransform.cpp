@@ -146,6 +146,7 @@ __attribute__ ((target ("avx"))) void unzipAvx (const float* p, float* a, float*
         _mm256_storeu_ps (a + k, _mm256_shuffle_ps (x, y, _MM_SHUFFLE (2, 0, 2, 0)));
         _mm256_storeu_ps (b + k, _mm256_shuffle_ps (x, y, _MM_SHUFFLE (3, 1, 3, 1)));
     }
+    _mm256_zeroupper(); // leave no dirty upper halves to the legacy-SSE code after us
     unzipSse (p + 2 * k, a + k, b + k, count - k);
 }
 
@@ -159,6 +160,7 @@ __attribute__ ((target ("avx"))) void unzipAvx (const double* p, double* a, doub
         _mm256_storeu_pd (a + k, _mm256_unpacklo_pd (x, y));
         _mm256_storeu_pd (b + k, _mm256_unpackhi_pd (x, y));
     }
+    _mm256_zeroupper(); // leave no dirty upper halves to the legacy-SSE code after us
     unzipSse (p + 2 * k, a + k, b + k, count - k);
 }
 
@@ -173,6 +175,7 @@ __attribute__ ((target ("avx"))) void zipAvx (const float* a, const float* b, fl
         _mm256_store_ps (p + 2 * k, _mm256_permute2f128_ps (u, v, 0x20));
         _mm256_store_ps (p + 2 * k + 8, _mm256_permute2f128_ps (u, v, 0x31));
     }
+    _mm256_zeroupper();
     zipSse (a + k, b + k, scale, p + 2 * k, count - k);
 }
 
@@ -187,6 +190,7 @@ __attribute__ ((target ("avx"))) void zipAvx (const double* a, const double* b, 
         _mm256_store_pd (p + 2 * k, _mm256_permute2f128_pd (u, v, 0x20));
         _mm256_store_pd (p + 2 * k + 4, _mm256_permute2f128_pd (u, v, 0x31));
     }
+    _mm256_zeroupper();
     zipSse (a + k, b + k, scale, p + 2 * k, count - k);
 }
 
