@@ -1,0 +1,47 @@
+#pragma once
+// Blocks shared with the sister product's saturation stages: the oversampling bundle that lets a
+// nonlinearity run near 705.6 kHz, and the state of a harmonic-distortion generator.
+
+#include "dsp/KYRAudioBuffer.h"
+#include "dsp/KYRBiquad.h"
+#include "dsp/KYRDelay.h"
+#include "dsp/KYROversampler.h"
+
+#include <cstdint>
+
+namespace KYR6125DSP
+{
+// Oversampling factor that brings sampleRate near 705.6 kHz: 2^round(log2(705600 / rate)),
+// never below 1.
+int32_t saturationOversamplingFactor (double sampleRate);
+
+template <typename T>
+class SatOversampling;
+
+template <>
+class SatOversampling<float>
+{
+public:
+    SatOversampling (unsigned maxBlockSize, double sampleRate, unsigned numChannels, unsigned delayChannels);
+    SatOversampling (const SatOversampling&) = delete;
+    SatOversampling& operator= (const SatOversampling&) = delete;
+
+    int32_t mFactor;
+    KYROversampler mOversampler;
+    // Delays the signal that bypasses the oversampler by the oversampler's latency, so the stage's
+    // latency stays the same whether or not its oversampled path runs.
+    KYRDelay<double> mLatencyDelay;
+};
+
+class THD
+{
+public:
+    THD (unsigned maxBlockSize, double sampleRate, unsigned numChannels, float levelDb);
+    THD (const THD&) = delete;
+    THD& operator= (const THD&) = delete;
+
+    float mGain;
+    KYRAudioBuffer<float> mWork;
+    KYRBiquadM<float> mFilter;
+};
+} // namespace KYR6125DSP
