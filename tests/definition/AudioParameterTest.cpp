@@ -2,6 +2,8 @@
 #include "definition/QMXParameterHelpers.h"
 #include "definition/QMXParameterTable.h"
 
+#include "tests/signals/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -424,4 +426,22 @@ TEST (AudioParameter, TextRoundTrip)
         p.excludedValues.insert (parameterInfos[index].defaultValue);
         EXPECT_FALSE (p.isValueAvailable (parameterInfos[index].defaultValue));
     }
+}
+
+TEST (AudioParameter, AudioThreadPathsAllocateNothing)
+{
+    ParameterOwner owner;
+    owner.host.events.reserve (16);
+    const auto before = AllocationCounter::newCalls();
+    for (float v : { 0.2f, 0.8f, 0.8f })
+    {
+        owner[drive].setValue (v);
+        (void) owner[drive].getValue();
+        (void) owner[filterFreqLow].convert (v * 1000.0f, QMXAudioParameter::snapped);
+        owner[leaderSpeed].setValue (v);
+        owner[linkSwitch].setValue (0.0f); // off: the host is told the follower's value
+        owner[linkSwitch].setValue (1.0f);
+    }
+    EXPECT_EQ (AllocationCounter::newCalls(), before);
+    EXPECT_EQ (owner.host.count (HostEvent::value, followerSpeed), 3);
 }

@@ -3,6 +3,8 @@
 
 #include "definition/QMXParameterHelpers.h"
 
+#include "tests/signals/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -443,4 +445,27 @@ TEST (AbstractDSP, ParameterSeed)
     // the sum wraps modulo 2^32: 12 x 1288490240 = 3 x 2^32 + 2576980992
     const TestGraph all (TestGraph::Options().normalise ([] (unsigned, float) { return 0.3f; }));
     EXPECT_EQ (all.computeParameterSeed(), 2576980992u);
+}
+
+TEST (AbstractDSP, BlockCycleAllocatesNothing)
+{
+    auto child = makeChild (1);
+    TestGraph g (TestGraph::Options().factor (2).latency (2).child (child));
+    g.mMeterMessaging->subscribeDataArray (0, [] (const MeterData&) {}, 2);
+
+    const auto before = AllocationCounter::newCalls();
+    for (int block = 0; block < 4; ++block)
+    {
+        g.setPpqAndBpm (block * 0.5, 120.0 + block);
+        g.setIsPlaying (block > 0);
+        g.setTimeInSeconds (block * 0.01);
+        g.setFrameRate (block);
+        g.setParameter (1, static_cast<float> (block * 10), false);
+        g.setParameter (2, 12.3f * static_cast<float> (block), true);
+        g.prepareBlock();
+        (void) g.computeParameterSeed();
+        (void) g.getLatencySamples();
+        g.clearChanges();
+    }
+    EXPECT_EQ (AllocationCounter::newCalls(), before);
 }
