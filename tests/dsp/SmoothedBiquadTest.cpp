@@ -1,6 +1,7 @@
 #include "dsp/KYRAudioBuffer.h"
 #include "dsp/KYRBiquadDesigner.h"
 #include "dsp/KYRBiquadS.h"
+#include "tests/signals/AllocationCounter.h"
 #include "vector/vKYR_biquad.h"
 
 #include <gtest/gtest.h>
@@ -495,5 +496,26 @@ TEST (SmoothedBiquad, UpdateIntervalSetsTheRedesignGrid)
             }
         }
     }
+}
+
+TEST (SmoothedBiquad, ParameterChangesAndBlocksAllocateNothing)
+{
+    Filter f (4, 2, kBlock, kRate, nullptr);
+    f.mUpdateInterval = 47;
+    KYRAudioBuffer<double> buffer (2, kBlock);
+    const Params steps[] = {
+        { 1000, 0, 1, 2.5, kKYRBiquadButterworthLowPass }, { 3000, 0, 1, 6.5, kKYRBiquadButterworthLowPass },
+        { 1000, 6, 1, 0, kKYRBiquadPeak },                 { 200, -6, 2, 0, kKYRBiquadPeak },
+    };
+    const auto before = AllocationCounter::newCalls();
+    for (const auto& p : steps)
+    {
+        setParams (f, p);
+        for (int block = 0; block < 300; ++block)
+            f.process (buffer, block % 2 == 0 ? kBlock : 37);
+        EXPECT_FALSE (f.mActive);
+    }
+    f.reset();
+    EXPECT_EQ (AllocationCounter::newCalls(), before);
 }
 } // namespace
