@@ -1,4 +1,5 @@
 #include "dsp/KYRMultirateSTFT.h"
+#include "tests/signals/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -276,4 +277,18 @@ TEST (SingleSTFT, EachFrameIsAnalysedOnItsOwn)
     stft.analyse (noise.data());
     stft.analyse (sine.data());
     EXPECT_EQ (magnitudes(), first);
+}
+
+TEST (MultirateSTFT, AnalyseAllocatesNothing)
+{
+    KYRMultirateSTFTSettings s (4096, 1024);
+    s.numBands = 3;
+    s.bandSizes = { 4096, 1024, 256 };
+    s.windowKind = 1;
+    KYRMultirateSTFT<float> stft (512, s);
+    const auto frame = randomFrame (4096, 5);
+    const auto before = AllocationCounter::newCalls();
+    for (int i = 0; i < 4; ++i)
+        stft.analyse (frame.data());
+    EXPECT_EQ (AllocationCounter::newCalls(), before);
 }

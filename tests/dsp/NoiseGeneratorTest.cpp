@@ -1,4 +1,5 @@
 #include "dsp/KYRNoiseGenerator.h"
+#include "tests/signals/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -212,4 +213,16 @@ TEST (NoiseGenerator, SilentZeroesWholeChannelsAndKeepsTheStates)
     gen.process (out, 40);
     twin.process (twinOut, 40);
     EXPECT_EQ (channel (out, 1, 40), channel (twinOut, 1, 40));
+}
+
+TEST (NoiseGenerator, ProcessAllocatesNothing)
+{
+    KYRNoiseGenerator gen (256);
+    KYRAudioBuffer<double> out (2, 256);
+    const auto before = AllocationCounter::newCalls();
+    for (unsigned n : { 256u, 1u, 100u })
+        gen.process (out, n);
+    gen.mSilent = true;
+    gen.process (out, 256);
+    EXPECT_EQ (AllocationCounter::newCalls(), before);
 }
