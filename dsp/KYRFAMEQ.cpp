@@ -1,0 +1,332 @@
+#include "dsp/KYRFAMEQ.h"
+
+#include "dsp/KYRKaiserWindow.h"
+#include "platform/VectorMath.h"
+#include "vector/vKYR_Functions.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr double kSwitchRate = 13.333333333333334; // full switches per second: 75 ms
+constexpr double kFlatDb = 1e-6;
+constexpr unsigned kDirectLimit = 256;
+
+double nowNs()
+{
+    using namespace std::chrono;
+    return double (duration_cast<nanoseconds> (steady_clock::now().time_since_epoch()).count());
+}
+} // namespace
+
+template <typename S, typename R>
+KYRFAMEQ<S, R>::~KYRFAMEQ() = default;
+
+template <typename S, typename R>
+void KYRFAMEQ<S, R>::setup (unsigned maxBlockSize, double sampleRate, unsigned numChannels, unsigned fftSize,
+                            bool linearPhase, double windowScale)
+{
+    mLinearPhase = linearPhase;
+    mFftSize = fftSize;
+    mNumBins = fftSize / 2;
+    mNumChannels = numChannels;
+    mGainNew = KYRArray<float> (maxBlockSize);
+
+    mRamp = std::make_unique<KYREasingFloat<float>> (maxBlockSize, sampleRate);
+    mRamp->mRange = 1.0f;
+    mRamp->mStep = float (kSwitchRate / sampleRate);
+
+    mUseDirect = fftSize <= kDirectLimit;
+    for (int e = 0; e < 2; ++e)
+    {
+        mPartitioned[e] = std::make_unique<KYRPartitionedConvolver> (numChannels, fftSize);
+        mDirect[e].reset();
+        if (mUseDirect)
+            mDirect[e] = std::make_unique<KYRDirectConvolver<float>> (numChannels, maxBlockSize, fftSize);
+    }
+
+    mImpulse = std::make_unique<KYRImpulseResponse<float>> (fftSize);
+    mImpulse->setIdentity (linearPhase);
+
+    mOldPath = std::make_unique<KYRAudioBuffer<float>> (numChannels, maxBlockSize);
+    mFloatBuffer = KYRAudioBuffer<float> (numChannels, maxBlockSize);
+    mTapsWork = KYRArray<double> (fftSize);
+    mResponse = KYRArray<double> (mNumBins);
+    mGainOld = KYRArray<float> (maxBlockSize);
+
+    // minimum-phase taps get the decaying half window that starts at 1 on tap 0, linear-phase taps the
+    // full symmetric window
+    const double beta = windowScale * 61440.0 / fftSize * (linearPhase ? 0.5 : 1.0);
+    mWindow = KYRArray<double> (fftSize);
+    kaiserWindow (mWindow.data, fftSize, beta, ! linearPhase);
+
+    mTapsFloat = KYRArray<float> (fftSize);
+    mConverter = std::make_unique<KYRMinPhaseConverter> (&sampleRate, fftSize, linearPhase);
+
+    mRampDelay.reset();
+    if (linearPhase)
+    {
+        mRampDelay = std::make_unique<KYRCircBufferM<float>> (1, maxBlockSize + fftSize, false);
+        mRampDelay->writeConstant (0.0f, mNumBins);
+    }
+
+    mSampleRate = sampleRate;
+    mResponsePending = false;
+    mTapsReady = true; // the identity waits to be loaded by the first process
+    mSwitching = false;
+    mActiveIsA = true;
+    mFirstProcess = true;
+    mLoadedIdentity = true;
+    mSwitchTail = 0;
+    mChangeTime = 0.0;
+}
+
+template <typename S, typename R>
+void KYRFAMEQ<S, R>::reset()
+{
+    if (mFftSize == 0)
+        return;
+    beginSwitch (false);
+    // both direct engines forget: the incoming one of a running switch has heard the past as well
+    if (mUseDirect)
+        for (auto& engine : mDirect)
+            for (unsigned c = 0; c < engine->mHistory.getNumChannels(); ++c)
+                vKYR_simd()->vZero (engine->mHistory.getWritePointer (c), engine->mHistory.getNumSamples());
+    for (auto& engine : mPartitioned)
+        engine->reset();
+}
+
+template <typename S, typename R>
+void KYRFAMEQ<S, R>::setSmoothingTimeMs (double ms)
+{
+    if (! mRamp)
+        return;
+    mRamp->mRange = 1.0f;
+    mRamp->mStep = ms == 0.0 ? std::numeric_limits<float>::infinity() : float (1000.0 / ms / mSampleRate);
+}
+
+template <typename S, typename R>
+void KYRFAMEQ<S, R>::getBinFrequencies (double* out) const
+{
+    for (unsigned k = 0; k < mNumBins; ++k)
+        out[k] = k * mSampleRate / mFftSize;
+}
+
+template <typename S, typename R>
+void KYRFAMEQ<S, R>::setResponse (const double* dbPerBin)
+{
+    if (mFftSize == 0)
+        return;
+    std::copy (dbPerBin, dbPerBin + mNumBins, mResponse.data);
+    if (mSwitching)
+        mResponsePending = true;
+    else
+        applyResponse();
+}
+
+template <typename S, typename R>
+void KYRFAMEQ<S, R>::setResponse (double* freqs, const double* db, unsigned n)
+{
+    if (mFftSize == 0 || n == 0)
+        return;
+    vKYR_vClip (freqs, 1.0, mSampleRate / 2.0, freqs, n);
+
+    // the bins' own frequencies, so that a response given at getBinFrequencies lands on its bins
+    double* values = mTapsWork.data; // free until applyResponse converts
+    unsigned i = 1;
+    for (unsigned j = 0; j < mNumBins; ++j)
+    {
+        const double f = std::max (1.0, j * mSampleRate / mFftSize);
+        if (f <= freqs[0])
+        {
+            values[j] = db[0];
+            continue;
+        }
+        if (f > freqs[n - 1])
+        {
+            values[j] = db[n - 1];
+            continue;
+        }
+        while (i < n - 1 && ! (f <= freqs[i]))
+            ++i;
+        const double u = (std::log (f) - std::log (freqs[i - 1])) / (std::log (freqs[i]) - std::log (freqs[i - 1]));
+        values[j] = (1.0 - u) * db[i - 1] + u * db[i];
+    }
+    setResponse (values);
+}
+
+template <typename S, typename R>
+void KYRFAMEQ<S, R>::applyResponse()
+{
+    double largest = 0.0;
+    for (unsigned k = 0; k < mNumBins; ++k)
+        largest = std::max (largest, std::abs (mResponse.data[k]));
+
+    if (largest < kFlatDb)
+    {
+        mImpulse->setIdentity (mLinearPhase);
+    }
+    else
+    {
+        vKYR_vClip (mResponse.data, -300.0, 300.0, mConverter->getInput(), mNumBins);
+        mConverter->convert (mTapsWork.data, true);
+        vKYR_simd()->vMulInPlace (mWindow.data, mTapsWork.data, mFftSize);
+        kyr::platform::convert (mTapsWork.data, mTapsFloat.data, mFftSize);
+        mImpulse->setTaps (mTapsFloat.data);
+    }
+    mResponsePending = false;
+    mTapsReady = true;
+    mChangeTime = nowNs();
+}
+
+template <typename S, typename R>
+void KYRFAMEQ<S, R>::loadEngine (bool engineA)
+{
+    const int e = engineA ? 0 : 1;
+    if (mUseDirect)
+    {
+        auto& engine = *mDirect[e];
+        for (unsigned c = 0; c < engine.mHistory.getNumChannels(); ++c)
+            vKYR_simd()->vZero (engine.mHistory.getWritePointer (c), engine.mHistory.getNumSamples());
+        engine.mImpulse = *mImpulse;
+        return;
+    }
+    auto& engine = *mPartitioned[e];
+    engine.reset();
+    if (mImpulse->mIdentity && ! mLinearPhase)
+        engine.mIdentity = true;
+    else // in linear-phase mode the centred identity is a real delay of numBins samples
+        engine.loadImpulse (mImpulse->mTaps.data);
+}
+
+template <typename S, typename R>
+void KYRFAMEQ<S, R>::beginSwitch (bool crossfade)
+{
+    mFirstProcess = false;
+    if (mResponsePending && ! mSwitching)
+        applyResponse();
+    if (! mTapsReady || mSwitching)
+        return;
+
+    mLoadedIdentity = mImpulse->mIdentity;
+    loadEngine (! mActiveIsA);
+
+    if (crossfade)
+    {
+        mRamp->jumpTo (0.0f);
+        mRamp->setTarget (1.0f);
+        mSwitching = true;
+    }
+    else
+    {
+        mRamp->jumpTo (1.0f);
+        mSwitching = false;
+        mActiveIsA = ! mActiveIsA;
+    }
+
+    if (mLinearPhase)
+    {
+        mRampDelay->clear();
+        mRampDelay->writeConstant (0.0f, mNumBins);
+        mSwitchTail = 0;
+    }
+    mTapsReady = false;
+}
+
+template <typename S, typename R>
+void KYRFAMEQ<S, R>::runEngine (bool engineA, KYRAudioBuffer<float>& buffer, unsigned n)
+{
+    const int e = engineA ? 0 : 1;
+    if (mUseDirect)
+        mDirect[e]->process (buffer, buffer, n);
+    else
+        mPartitioned[e]->process (buffer, buffer, n);
+}
+
+template <typename S, typename R>
+bool KYRFAMEQ<S, R>::process (KYRAudioBuffer<float>& buffer, unsigned n)
+{
+    if (mFftSize == 0 || n == 0)
+        return false;
+    beginSwitch (! mFirstProcess);
+
+    if (! mSwitching)
+    {
+        runEngine (mActiveIsA, buffer, n);
+        return ! mLoadedIdentity || mLinearPhase;
+    }
+
+    auto* simd = vKYR_simd();
+    const float* t = mRamp->mValues.data;
+    mRamp->advance (n);
+    if (mLinearPhase)
+        mRampDelay->write (&t, n);
+
+    // each engine's signal is weighted by the square root of its share before and after filtering
+    vKYR_vOneMinus (t, mGainOld.data, n);
+    kyr::platform::squareRoot (mGainOld.data, mGainOld.data, n);
+    kyr::platform::squareRoot (t, mGainNew.data, n);
+    const unsigned numChannels = std::min (buffer.getNumChannels(), mNumChannels);
+    for (unsigned c = 0; c < numChannels; ++c)
+    {
+        simd->vMul (buffer.getReadPointer (c), mGainOld.data, mOldPath->getWritePointer (c), n);
+        simd->vMulInPlace (mGainNew.data, buffer.getWritePointer (c), n);
+    }
+
+    runEngine (mActiveIsA, *mOldPath, n);
+    runEngine (! mActiveIsA, buffer, n);
+
+    if (mLinearPhase)
+    {
+        // the output gains follow the ramp as it was numBins samples ago, in line with the filters' delay
+        const float* delayed = mRampDelay->getChannel (0) + mRampDelay->getReadIndex();
+        vKYR_vOneMinus (delayed, mGainOld.data, n);
+        kyr::platform::squareRoot (mGainOld.data, mGainOld.data, n);
+        kyr::platform::squareRoot (delayed, mGainNew.data, n);
+    }
+
+    for (unsigned c = 0; c < numChannels; ++c)
+    {
+        float* out = buffer.getWritePointer (c);
+        float* old = mOldPath->getWritePointer (c);
+        simd->vMulInPlace (mGainOld.data, old, n);
+        simd->vMulInPlace (mGainNew.data, out, n);
+        simd->vAddInPlace (old, out, n);
+    }
+
+    if (! mRamp->isRamping())
+    {
+        if (mLinearPhase && mSwitchTail < mNumBins)
+        {
+            mSwitchTail += n;
+        }
+        else
+        {
+            mSwitching = false;
+            mActiveIsA = ! mActiveIsA;
+        }
+    }
+
+    if (mLinearPhase)
+        mRampDelay->discard (n);
+    return true;
+}
+
+template <typename S, typename R>
+void KYRFAMEQ<S, R>::processDoubleBuffer (KYRAudioBuffer<double>& buffer, unsigned n)
+{
+    mFloatBuffer.copyFrom (buffer, n);
+    if (process (mFloatBuffer, n))
+        buffer.copyFrom (mFloatBuffer, n);
+}
+
+template <typename S, typename R>
+bool KYRFAMEQ<S, R>::processFloatBuffer (KYRAudioBuffer<float>& buffer, unsigned n)
+{
+    return process (buffer, n);
+}
+
+template class KYRFAMEQ<float, double>;

@@ -1,0 +1,124 @@
+#pragma once
+// KYRFAMEQ<float, double>: an equaliser defined by an arbitrary magnitude response. A response in dB per
+// FFT bin (or at arbitrary frequencies, interpolated onto the bins) becomes a Kaiser-windowed
+// minimum-phase FIR of fftSize taps (or, optionally, a centred linear-phase one with a latency of
+// fftSize / 2), run on float audio by a partitioned (or, up to 256 taps, direct) convolver. A new
+// response is loaded into a second engine and the two are crossfaded (75 ms by default), so response
+// changes never click; responses that arrive during a crossfade are merged and the latest one follows.
+//
+// setup runs on the message or a work thread; everything else runs on the audio thread (responses may
+// be set between blocks there) and allocates nothing.
+
+#include "dsp/KYRAudioBuffer.h"
+#include "dsp/KYRCircBufferM.h"
+#include "dsp/KYRDirectConvolver.h"
+#include "dsp/KYREasingFloat.h"
+#include "dsp/KYRImpulseResponse.h"
+#include "dsp/KYRMinPhaseConverter.h"
+#include "dsp/KYRPartitionedConvolver.h"
+#include "vector/KYRArray.h"
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+template <typename ResponseType>
+class KYRFAMEQBase
+{
+public:
+    virtual void setup (unsigned maxBlockSize, double sampleRate, unsigned numChannels, unsigned fftSize,
+                        bool linearPhase, double windowScale) = 0;
+    virtual ~KYRFAMEQBase() = default;
+    virtual void reset() = 0;
+    virtual void setSmoothingTimeMs (double ms) = 0;
+    virtual unsigned getNumBins() const = 0;
+    virtual void getBinFrequencies (ResponseType* out) const = 0;
+    virtual void setResponse (const ResponseType* dbPerBin) = 0;
+    virtual void setResponse (ResponseType* freqs, const ResponseType* db, unsigned n) = 0;
+    virtual void processDoubleBuffer (KYRAudioBuffer<double>& buffer, unsigned n) = 0;
+    virtual bool processFloatBuffer (KYRAudioBuffer<float>& buffer, unsigned n) = 0;
+};
+
+template <typename SampleType, typename ResponseType>
+class KYRFAMEQ : public KYRFAMEQBase<ResponseType>
+{
+    static_assert (std::is_same_v<SampleType, float> && std::is_same_v<ResponseType, double>,
+                   "the equaliser runs float audio with double responses");
+
+public:
+    KYRFAMEQ() = default;
+    ~KYRFAMEQ() override;
+
+    // fftSize: a power of two, the FIR length. windowScale widens the Kaiser window's beta
+    // (windowScale x 61440 / fftSize, halved in linear-phase mode). May be called again to rebuild.
+    void setup (unsigned maxBlockSize, double sampleRate, unsigned numChannels, unsigned fftSize,
+                bool linearPhase, double windowScale) override;
+
+    // Loads taps that are ready at once (no crossfade) and forgets the past input.
+    void reset() override;
+
+    // Length of a crossfade; 0 makes switches complete within one block.
+    void setSmoothingTimeMs (double ms) override;
+
+    unsigned getNumBins() const override { return mNumBins; }
+    // out[k] = k x sampleRate / fftSize, k < numBins
+    void getBinFrequencies (double* out) const override;
+
+    // numBins values in dB. Outside a crossfade the taps are computed at once; during one the response
+    // waits (a later one replaces it). The audio hears it from the next process on.
+    void setResponse (const double* dbPerBin) override;
+
+    // n points (ascending frequencies) interpolated in log frequency onto the bins and held beyond the
+    // ends; freqs is clipped to [1, sampleRate / 2] in place.
+    void setResponse (double* freqs, const double* db, unsigned n) override;
+
+    void processDoubleBuffer (KYRAudioBuffer<double>& buffer, unsigned n) override;
+
+    // Filters in place; false means the buffer holds its input unchanged (minimum phase, flat response).
+    bool processFloatBuffer (KYRAudioBuffer<float>& buffer, unsigned n) override;
+
+    bool isLinearPhase() const noexcept { return mLinearPhase; }
+    bool isSwitching() const noexcept { return mSwitching; }
+    bool isResponsePending() const noexcept { return mResponsePending; }
+    unsigned getFftSize() const noexcept { return mFftSize; }
+    // The taps of the latest response (windowed, float).
+    const KYRImpulseResponse<float>* getImpulse() const noexcept { return mImpulse.get(); }
+
+private:
+    void applyResponse();
+    void beginSwitch (bool crossfade);
+    bool process (KYRAudioBuffer<float>& buffer, unsigned n);
+    void runEngine (bool engineA, KYRAudioBuffer<float>& buffer, unsigned n);
+    void loadEngine (bool engineA);
+
+    uint32_t mNumChannels = 0;
+    double mSampleRate = 0.0;
+    KYRArray<float> mGainNew;
+    std::unique_ptr<KYREasingFloat<float>> mRamp;
+    std::unique_ptr<KYRAudioBuffer<float>> mOldPath;
+    KYRAudioBuffer<float> mFloatBuffer;
+    std::unique_ptr<KYRPartitionedConvolver> mPartitioned[2];
+    std::unique_ptr<KYRDirectConvolver<float>> mDirect[2];
+    std::unique_ptr<KYRImpulseResponse<float>> mImpulse;
+    bool mResponsePending = false;
+    bool mTapsReady = false;
+    bool mSwitching = false;
+    bool mActiveIsA = true;
+    bool mLinearPhase = false;
+    bool mFirstProcess = true;
+    bool mUseDirect = false;
+    bool mLoadedIdentity = true;
+    uint32_t mSwitchTail = 0;
+    double mChangeTime = 0.0;
+    KYRArray<double> mTapsWork;
+    KYRArray<double> mResponse;
+    KYRArray<double> mWindow;
+    KYRArray<float> mTapsFloat;
+    uint32_t mFftSize = 0;
+    uint32_t mNumBins = 0;
+    std::unique_ptr<KYRMinPhaseConverter> mConverter;
+    KYRArray<float> mGainOld;
+    std::unique_ptr<KYRCircBufferM<float>> mRampDelay;
+};
+
+extern template class KYRFAMEQ<float, double>;

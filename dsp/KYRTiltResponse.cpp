@@ -1,0 +1,77 @@
+#include "dsp/KYRTiltResponse.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double kDbToNeper = 0.11512925464970228; // ln(10) / 20
+constexpr double kNeperToDb = 8.685889638065037;   // 20 / ln(10)
+
+// The tilt shape: a low-pass and a high-pass term of slope p, summed, before the exponent.
+struct TiltShape
+{
+    double lowCorner, highCorner, p, h, e;
+
+    double base (double f) const
+    {
+        f = std::max (f, 1.0);
+        const double low = 1.0 / (std::pow (f / lowCorner, p) + 1.0);
+        const double high = 1.0 / (std::pow (highCorner / f, p) + 1.0);
+        return std::sqrt (low + h * std::sqrt (high));
+    }
+
+    double at (double f) const { return std::pow (base (f), e); }
+};
+
+double rms (const double* x, unsigned n)
+{
+    double s = 0.0;
+    for (unsigned i = 0; i < n; ++i)
+        s += x[i] * x[i];
+    return std::sqrt (s / n);
+}
+} // namespace
+
+double buildTiltResponse (const double* freqs, double tiltDb, double lowCorner, double highCorner, int normaliseMode,
+                          const double* reference, double* work, double* out, unsigned n)
+{
+    const double a = 2.0 * tiltDb;
+    const double d = std::isnan (a) ? 12.0 : std::max (std::abs (a), 12.0);
+    highCorner = std::max (highCorner, 2.0 * lowCorner);
+
+    // the depth d fixes the slope p at which the two terms meet -d dB at the far corner
+    const double g = std::exp (-d * kDbToNeper);
+    const double r = highCorner / lowCorner;
+    TiltShape shape;
+    shape.lowCorner = lowCorner;
+    shape.highCorner = highCorner;
+    shape.p = std::log (1.0 / (g * g) - 1.0) / std::log (r);
+    shape.h = 1.0 / (std::pow (r, shape.p) + 1.0);
+    shape.e = a / -d;
+
+    for (unsigned i = 0; i < n; ++i)
+        out[i] = shape.at (freqs[i]);
+
+    double gain = 0.0;
+    switch (normaliseMode)
+    {
+        case 0:
+            for (unsigned i = 0; i < n; ++i)
+                work[i] = reference[i] * out[i];
+            gain = 20.0 * std::log10 (rms (reference, n) / rms (work, n));
+            break;
+        case 1:
+            gain = -tiltDb;
+            break;
+        case 3:
+            gain = -(20.0 * std::log10 (shape.base (20000.0)) * shape.e);
+            break;
+        default:
+            break;
+    }
+
+    for (unsigned i = 0; i < n; ++i)
+        out[i] = std::log (out[i]) * kNeperToDb;
+    return gain;
+}
