@@ -1,5 +1,6 @@
 #include "dsp/KYRBiquadComp.h"
 #include "dsp/KYRBiquadResponse.h"
+#include "tests/signals/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -393,4 +394,26 @@ TEST (BiquadComp, OnlyTheLastOfTwoUpdatesIsUsed)
     const auto& active = comp.getActiveImpulse();
     for (unsigned k = 0; k < comp.getLength(); ++k)
         ASSERT_EQ (active.mTaps.data[k], second[k]) << k;
+}
+
+TEST (BiquadComp, UpdatesAndBlocksAllocateNothing)
+{
+    KYRBiquadComp<double> comp (KYRAudioSetupM (2, 128, 96000.0), 384000.0);
+    comp.mRamp.mStep = 1.0 / 128.0;
+    KYRAudioBuffer<double> buffer (2, 128);
+    const auto x = noise (128, 6);
+    const auto before = AllocationCounter::newCalls();
+    for (int b = 0; b < 50; ++b)
+    {
+        comp.mResponse->designAndEvaluate (comp.mActual.data, 2000.0 + 300.0 * b, 6.0, 2.0, 2, kKYRBiquadPeak);
+        comp.mReferenceResponse->designAndEvaluate (comp.mReference.data, 2000.0 + 300.0 * b, 6.0, 2.0, 2,
+                                                    kKYRBiquadPeak);
+        comp.update (comp.mActual.data, comp.mReference.data);
+        for (unsigned c = 0; c < 2; ++c)
+            std::copy (x.begin(), x.end(), buffer.getWritePointer (c));
+        comp.process (buffer, 128 - b);
+        if (b == 30)
+            comp.reset();
+    }
+    EXPECT_EQ (AllocationCounter::newCalls(), before);
 }
