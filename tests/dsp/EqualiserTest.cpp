@@ -417,3 +417,29 @@ TEST (Equaliser, ProcessingAndSettingResponsesAllocateNothing)
         }
     }
 }
+
+TEST (Equaliser, SmallFftSizesWithLargeWindowBetasGiveFiniteTaps)
+{
+    // windowScale 3 at 64 taps asks for beta 2880, far beyond the range of I0 in double
+    for (unsigned fft : { 64u, 128u, 256u })
+        for (bool linear : { false, true })
+        {
+            KYRFAMEQ<float, double> eq;
+            eq.setup (64, 48000.0, 1, fft, linear, 3.0);
+            std::vector<double> response (eq.getNumBins());
+            for (unsigned k = 0; k < eq.getNumBins(); ++k)
+                response[k] = 6.0 * std::cos (0.2 * k);
+            eq.setResponse (response.data());
+            const auto* taps = eq.getImpulse()->mTaps.data;
+            double energy = 0.0;
+            for (unsigned k = 0; k < fft; ++k)
+            {
+                ASSERT_TRUE (std::isfinite (taps[k])) << "fft " << fft << " linear " << linear << " tap " << k;
+                energy += double (taps[k]) * taps[k];
+            }
+            EXPECT_GT (energy, 0.1) << "fft " << fft << " linear " << linear;
+            const auto r = runEq (eq, noise (640, 10), 1, 64);
+            for (float y : r.out[0])
+                ASSERT_TRUE (std::isfinite (y));
+        }
+}
