@@ -1,6 +1,7 @@
 #include "dsp/KYRLadderFilter.h"
 
 #include "dsp/KYRFittedCurves.h"
+#include "dsp/KYRLadderFilterComp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,21 @@ void KYRLadderFilterBase::reset()
 }
 
 void KYRLadderFilterBase::addFeedbackSignal (KYRAudioBuffer<double>&, unsigned) {}
+
+void KYRLadderFilterBase::enableCompensation (bool skip, double referenceRate)
+{
+    if (skip || referenceRate == mSampleRate)
+        return;
+    auto stage = std::make_unique<FilterComp> (KYRAudioSetupM (mNumChannels, mMaxBlockSize, mSampleRate, mResetter),
+                                               mType, referenceRate);
+    mFilterComp = std::move (stage);
+}
+
+void KYRLadderFilterBase::updateFilterComp (double f, double r, double sigma, unsigned n)
+{
+    if (mFilterComp != nullptr)
+        mFilterComp->update (f, r, sigma, n);
+}
 
 double KYRLadderFilterBase::slopeToSigma (double s)
 {
@@ -407,6 +423,9 @@ void KYRLadderFilter::process (KYRAudioBuffer<double>& buffer, unsigned n)
         mCutoffRamp.mChanged = false;
         mSlopeRamp.mChanged = false;
         mResonanceRamp.mChanged = false;
+        if (mFilterComp != nullptr && n > 0)
+            updateFilterComp (mCutoffRamp.mValues.data[n - 1], mResonanceRamp.mValues.data[n - 1],
+                              mSlopeRamp.mValues.data[n - 1], n);
 
         const double* cutoff = mCutoffRamp.mValues.data;
         const double* sigma = mSlopeRamp.mValues.data;
@@ -438,6 +457,9 @@ void KYRLadderFilter::process (KYRAudioBuffer<double>& buffer, unsigned n)
 
     mCompensationRamp.advance (n);
     mCompensationRamp.applyGain (buffer, n);
+
+    if (mFilterComp != nullptr)
+        mFilterComp->process (buffer, n);
 }
 
 void KYRLadderFilter::addFeedbackSignal (KYRAudioBuffer<double>& buffer, unsigned n)

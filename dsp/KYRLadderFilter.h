@@ -21,6 +21,8 @@
 class KYRLadderFilterBase : public KYRAudioBaseM
 {
 public:
+    class FilterComp;
+
     enum Type : int32_t
     {
         kHighCut = 0, // low-pass
@@ -65,6 +67,12 @@ public:
     void setResonance (double dB);
     void setSlope (double s);
 
+    // Installs a compensation stage towards referenceRate (replacing any previous one), unless skip is set
+    // or the reference rate is the filter's own rate (then an installed stage stays).
+    void enableCompensation (bool skip, double referenceRate);
+    // Hands the compensation stage (when there is one) the ramp values of a block's last sample.
+    void updateFilterComp (double f, double r, double sigma, unsigned n);
+
     // The stage value of a slope control value s in [-1, 1]: 8 stages at -1, 0 at 0, -4 (shelves) at 1.
     static double slopeToSigma (double s);
     static FittedDesign fittedDesign (double cutoff, double resonance, double sigma, bool lowCut);
@@ -87,6 +95,7 @@ public:
     KYREasingFloat<double> mResonanceRamp;    // dB
     KYREasingFloat<double> mCompensationRamp; // dB, delivers gain
     std::vector<ChannelState> mChannelStates;
+    std::unique_ptr<FilterComp> mFilterComp;
 
 protected:
     // Designs the peak (or the identity when its gain is 0) into every channel's peak biquad.
