@@ -1,5 +1,6 @@
-// The ladder filter on stereo audio, once with its cutoff target moving every block (the per-sample
-// coefficient path, the expensive one) and once settled (block path). Resonance 21 dB keeps the
+// The ladder filter on stereo audio, with its cutoff target moving every block (the per-sample
+// coefficient path, the expensive one) or settled (block path), with or without the compensation stage
+// towards twice the rate (which recomputes its FIRs once per moving block). Resonance 21 dB keeps the
 // saturating feedback path running. Reported as a realtime factor: seconds of 48 kHz audio per second
 // of CPU, 512-sample blocks.
 #include "dsp/KYRLadderFilter.h"
@@ -17,9 +18,10 @@ constexpr unsigned channels = 2;
 
 void ladderFilter (benchmark::State& state)
 {
-    const bool moving = state.range (0) != 0;
+    const bool moving = state.range (0) != 0, compensated = state.range (1) != 0;
     auto resetter = std::make_shared<KYRResetter>();
     KYRLadderFilter filter (blockSize, sampleRate, channels, KYRLadderFilterBase::kHighCut, 0.0, resetter);
+    filter.enableCompensation (! compensated, 2 * sampleRate);
     resetter->resetAll();
     filter.setFrequency (2000.0);
     filter.setResonance (21.0);
@@ -47,4 +49,4 @@ void ladderFilter (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (ladderFilter)->ArgName ("moving")->Arg (1)->Arg (0);
+BENCHMARK (ladderFilter)->ArgNames ({ "moving", "compensated" })->Args ({ 1, 0 })->Args ({ 0, 0 })->Args ({ 1, 1 })->Args ({ 0, 1 });
