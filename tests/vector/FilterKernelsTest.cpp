@@ -139,11 +139,12 @@ void biquadReference (T* data, unsigned n, const T* c, T* s, unsigned sections, 
     }
 }
 
-// Five resonant low-pass sections (stable, normalised by a0) with a state already running.
+// Eleven resonant low-pass sections (stable, normalised by a0) with a state already running:
+// enough for every way a cascade splits into groups of four sections and a rest.
 template <class T>
 struct BiquadCase
 {
-    static constexpr unsigned sections = 5;
+    static constexpr unsigned sections = 11;
     std::vector<T> coeffs, state, data;
 
     BiquadCase (unsigned n)
@@ -168,7 +169,7 @@ template <class T>
 void checkBiquad (const KYRSIMD& simd, bool fused)
 {
     for (unsigned n : { 0u, 1u, 7u, 64u, 301u })
-        for (unsigned sections : { 0u, 1u, 3u, 4u, 5u })
+        for (unsigned sections : { 0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 11u })
         {
             SCOPED_TRACE ("n=" + std::to_string (n) + " sections=" + std::to_string (sections));
             BiquadCase<T> got (n), want (n);

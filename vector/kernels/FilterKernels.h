@@ -27,29 +27,54 @@ struct FilterKernels
 
     //==== biquad cascade
 
+    // Sections k0 .. k0 + G - 1 over the whole block, sample by sample: each sample runs through all
+    // G sections before the next one. The sections' coefficients and states stay in registers, and
+    // the G recurrences overlap in the processor (section k works on sample i while section k - 1
+    // already starts on sample i + 1), so a group costs about as much as its slowest section alone.
+    template <class T, unsigned... K>
+    static void biquadGroup (T* data, unsigned n, const T* coeffs, T* state, std::integer_sequence<unsigned, K...>)
+    {
+        constexpr unsigned G = sizeof...(K);
+        const T b0[G] = { coeffs[6 * K]... }, b1[G] = { coeffs[6 * K + 1]... }, b2[G] = { coeffs[6 * K + 2]... };
+        const T a1[G] = { coeffs[6 * K + 4]... }, a2[G] = { coeffs[6 * K + 5]... };
+        T s0[G] = { state[2 * K]... }, s1[G] = { state[2 * K + 1]... };
+        const auto section = [&] (T v, auto k) {
+            const T y = madd<Isa> (b0[k], v, s0[k]);
+            s0[k] = nmadd<Isa> (a1[k], y, madd<Isa> (b1[k], v, s1[k]));
+            s1[k] = nmadd<Isa> (a2[k], y, b2[k] * v);
+            return y;
+        };
+        for (unsigned i = 0; i < n; ++i)
+        {
+            T v = data[i];
+            ((v = section (v, std::integral_constant<unsigned, K> {})), ...);
+            data[i] = v;
+        }
+        ((state[2 * K] = s0[K]), ...);
+        ((state[2 * K + 1] = s1[K]), ...);
+    }
+
     // Transposed direct form II, in place. Coefficients per section {b0, b1, b2, a0, a1, a2}
-    // (a0 not read: stored normalised), state {s1, s2} per section. The cascade is run section
-    // by section over the whole block: each sample of section k depends only on the earlier
-    // samples of section k's input, so this gives exactly the values of the sample-major order
-    // while keeping a section's state and coefficients in registers.
+    // (a0 not read: stored normalised), state {s1, s2} per section. Per sample and section:
+    // y = b0 v + s1; s1 = b1 v + s2 - a1 y; s2 = b2 v - a2 y; v = y. The cascade runs in groups of
+    // four sections (then the one to three left), each group over the whole block: a section's
+    // output at sample i depends only on the earlier sections' outputs up to sample i, so any such
+    // schedule gives exactly the values of running every section for one sample before the next.
     template <class T>
     static void vBiquad (T* data, unsigned n, const T* coeffs, T* state, unsigned sections)
     {
-        for (unsigned k = 0; k < sections; ++k)
+        unsigned k = 0;
+        for (; k + 4 <= sections; k += 4)
+            biquadGroup (data, n, coeffs + 6 * std::size_t (k), state + 2 * std::size_t (k),
+                         std::make_integer_sequence<unsigned, 4> {});
+        const T* c = coeffs + 6 * std::size_t (k);
+        T* s = state + 2 * std::size_t (k);
+        switch (sections - k)
         {
-            const T* c = coeffs + 6 * std::size_t (k);
-            const T b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[4], a2 = c[5];
-            T s0 = state[2 * k], s1 = state[2 * k + 1];
-            for (unsigned i = 0; i < n; ++i)
-            {
-                const T v = data[i];
-                const T y = madd<Isa> (b0, v, s0);
-                s0 = nmadd<Isa> (a1, y, madd<Isa> (b1, v, s1));
-                s1 = nmadd<Isa> (a2, y, b2 * v);
-                data[i] = y;
-            }
-            state[2 * k] = s0;
-            state[2 * k + 1] = s1;
+            case 3: biquadGroup (data, n, c, s, std::make_integer_sequence<unsigned, 3> {}); break;
+            case 2: biquadGroup (data, n, c, s, std::make_integer_sequence<unsigned, 2> {}); break;
+            case 1: biquadGroup (data, n, c, s, std::make_integer_sequence<unsigned, 1> {}); break;
+            default: break;
         }
     }
 
