@@ -91,7 +91,7 @@ void plainLoop (benchmark::State& state)
 }
 } // namespace
 
-#define KYR_BIQUAD_CASES ArgsProduct ({ { 1, 4, 8 }, { 1, 2 } })->ArgNames ({ "sections", "channels" })
+#define KYR_BIQUAD_CASES ArgsProduct ({ { 1, 2, 3, 4, 5, 6, 8, 12 }, { 1, 2 } })->ArgNames ({ "sections", "channels" })
 BENCHMARK (plainLoop<float>)->KYR_BIQUAD_CASES;
 BENCHMARK (wrapper<vKYR_biquad::Vectorized<float>>)->KYR_BIQUAD_CASES;
 BENCHMARK (wrapper<vKYR_biquad::Biquad<float>>)->KYR_BIQUAD_CASES;

@@ -54,27 +54,43 @@ struct FilterKernels
         ((state[2 * K + 1] = s1[K]), ...);
     }
 
+    template <class T>
+    static void biquadGroup (T* data, unsigned n, const T* coeffs, T* state, unsigned sections)
+    {
+        switch (sections)
+        {
+            case 1: biquadGroup (data, n, coeffs, state, std::make_integer_sequence<unsigned, 1> {}); break;
+            case 2: biquadGroup (data, n, coeffs, state, std::make_integer_sequence<unsigned, 2> {}); break;
+            case 3: biquadGroup (data, n, coeffs, state, std::make_integer_sequence<unsigned, 3> {}); break;
+            case 4: biquadGroup (data, n, coeffs, state, std::make_integer_sequence<unsigned, 4> {}); break;
+            case 5: biquadGroup (data, n, coeffs, state, std::make_integer_sequence<unsigned, 5> {}); break;
+            case 6: biquadGroup (data, n, coeffs, state, std::make_integer_sequence<unsigned, 6> {}); break;
+            case 7: biquadGroup (data, n, coeffs, state, std::make_integer_sequence<unsigned, 7> {}); break;
+            case 8: biquadGroup (data, n, coeffs, state, std::make_integer_sequence<unsigned, 8> {}); break;
+            default: break;
+        }
+    }
+
     // Transposed direct form II, in place. Coefficients per section {b0, b1, b2, a0, a1, a2}
     // (a0 not read: stored normalised), state {s1, s2} per section. Per sample and section:
-    // y = b0 v + s1; s1 = b1 v + s2 - a1 y; s2 = b2 v - a2 y; v = y. The cascade runs in groups of
-    // four sections (then the one to three left), each group over the whole block: a section's
-    // output at sample i depends only on the earlier sections' outputs up to sample i, so any such
-    // schedule gives exactly the values of running every section for one sample before the next.
+    // y = b0 v + s1; s1 = b1 v + s2 - a1 y; s2 = b2 v - a2 y; v = y.
+    // The cascade runs in groups of nearly equal size, each group over the whole block: at most four
+    // sections per group where products and sums are rounded apart (more would not fit the sixteen
+    // vector registers with the extra operations), eight where they are fused. A section's output
+    // at sample i depends only on the earlier sections' outputs up to sample i, so any such schedule
+    // gives exactly the values of running every section for one sample before the next. Equal
+    // sizes (5 = 3 + 2, not 4 + 1) avoid a lone last section: a group of one or two sections is
+    // bound by the latency of its recurrence rather than by its arithmetic.
     template <class T>
     static void vBiquad (T* data, unsigned n, const T* coeffs, T* state, unsigned sections)
     {
-        unsigned k = 0;
-        for (; k + 4 <= sections; k += 4)
-            biquadGroup (data, n, coeffs + 6 * std::size_t (k), state + 2 * std::size_t (k),
-                         std::make_integer_sequence<unsigned, 4> {});
-        const T* c = coeffs + 6 * std::size_t (k);
-        T* s = state + 2 * std::size_t (k);
-        switch (sections - k)
+        constexpr unsigned maxGroup = Isa::fuseScalar ? 8 : 4;
+        unsigned groups = (sections + maxGroup - 1) / maxGroup;
+        for (unsigned k = 0; groups > 0; --groups)
         {
-            case 3: biquadGroup (data, n, c, s, std::make_integer_sequence<unsigned, 3> {}); break;
-            case 2: biquadGroup (data, n, c, s, std::make_integer_sequence<unsigned, 2> {}); break;
-            case 1: biquadGroup (data, n, c, s, std::make_integer_sequence<unsigned, 1> {}); break;
-            default: break;
+            const unsigned size = (sections - k + groups - 1) / groups;
+            biquadGroup (data, n, coeffs + 6 * std::size_t (k), state + 2 * std::size_t (k), size);
+            k += size;
         }
     }
 
