@@ -48,12 +48,14 @@ struct Control
     std::vector<Contour> contours;
 };
 
-// Glyphs in a row between the two meters, centred on rowY.
+// Glyphs in a row between the two meters, centred on rowY. The row's extent also fixes how many
+// coordinates come out whole or with one or two decimals: 74..327 makes the JSON text 42,601
+// characters long, the size the title display's data has.
 std::vector<Contour> glyphRow (double rowY, double halfWidth, double halfHeight, const std::vector<int>& holesIn,
                                const std::vector<std::array<int, 2>>& segments)
 {
-    constexpr double left = 78.0;
-    constexpr double right = 326.0;
+    constexpr double left = 74.0;
+    constexpr double right = 327.0;
     constexpr int glyphs = 4;
     const double pitch = (right - left) / glyphs;
 

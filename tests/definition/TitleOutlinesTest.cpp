@@ -117,6 +117,7 @@ TEST (TitleOutlinesTest, EachAmountControlHasThreeMatchingOutlines)
 {
     const std::string& payload = kyr::checkedAt (guiElements, 3).payload;
     EXPECT_EQ (payload, generateTitleOutlines()); // same text on every build and load
+    EXPECT_EQ (payload.size(), 42601u);
     const auto outlines = nlohmann::json::parse (payload);
     ASSERT_TRUE (outlines.is_object());
     ASSERT_EQ (outlines.size(), 3u);
