@@ -1,6 +1,7 @@
 #include "dsp/KYRFFTConvolver.h"
 #include "dsp/KYROversampler.h"
 #include "dsp/KYRSRC.h"
+#include "tests/signals/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -322,4 +323,28 @@ TEST (KYROversampler, OversampledPathDelaysByTheReportedLatency)
         y.insert (y.end(), out.getReadPointer (0), out.getReadPointer (0) + n2);
     }
     EXPECT_EQ (peakIndex (y), 5u + unsigned (os.latency));
+}
+
+TEST (KYRSRC, ProcessingAllocatesNothing)
+{
+    KYRSRC<double> up, down, frac;
+    KYRSRC<float> upFloat;
+    up.setup (44100, 64, 88200, 2);
+    down.setup (88200, 128, 44100, 2);
+    frac.setup (44100, 64, 48000, 2);
+    upFloat.setup (48000, 64, 96000, 2);
+    KYRAudioBuffer<float> in (2, 128), out (2, 256);
+    in.getWritePointer (0)[3] = 1.0f;
+    unsigned produced = 0;
+
+    const auto before = AllocationCounter::newCalls();
+    for (int b = 0; b < 8; ++b)
+    {
+        up.processSrc (in, 64, out, &produced);
+        down.processSrc (in, 128, out, &produced);
+        frac.processSrc (in, 64, out, &produced);
+        upFloat.processSrc (in, 64, out, &produced);
+        up.reset (0.0);
+    }
+    EXPECT_EQ (AllocationCounter::newCalls(), before);
 }

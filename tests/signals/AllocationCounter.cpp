@@ -2,12 +2,16 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <new>
 
 namespace
 {
 std::atomic<std::int64_t> gNew { 0 };
 std::atomic<std::int64_t> gDelete { 0 };
+// Aligned allocations (the sample arrays use them) count as allocations too; they are freed with
+// free(), which is not tracked, so they are left out of the live count.
+std::atomic<std::int64_t> gAligned { 0 };
 
 void* allocate (std::size_t size)
 {
@@ -26,7 +30,7 @@ void deallocate (void* p) noexcept
 }
 } // namespace
 
-std::int64_t AllocationCounter::newCalls() { return gNew.load(); }
+std::int64_t AllocationCounter::newCalls() { return gNew.load() + gAligned.load(); }
 std::int64_t AllocationCounter::liveAllocations() { return gNew.load() - gDelete.load(); }
 
 void* operator new (std::size_t size) { return allocate (size); }
@@ -45,3 +49,21 @@ void operator delete (void* p, std::size_t) noexcept { deallocate (p); }
 void operator delete[] (void* p, std::size_t) noexcept { deallocate (p); }
 void operator delete (void* p, const std::nothrow_t&) noexcept { deallocate (p); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { deallocate (p); }
+
+// The C library's aligned allocators, interposed so that tests see them; the real ones are
+// found behind this program's definitions.
+extern "C" int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
+    using Fn = int (*) (void**, std::size_t, std::size_t);
+    static const Fn next = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, "posix_memalign"));
+    gAligned.fetch_add (1, std::memory_order_relaxed);
+    return next (result, alignment, size);
+}
+
+extern "C" void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    using Fn = void* (*) (std::size_t, std::size_t);
+    static const Fn next = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, "aligned_alloc"));
+    gAligned.fetch_add (1, std::memory_order_relaxed);
+    return next (alignment, size);
+}

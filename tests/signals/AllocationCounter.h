@@ -1,11 +1,13 @@
 #pragma once
-// Counts calls of the global operator new and delete of the test program, so tests can show that
-// a code path allocates nothing or that memory held by an object stays bounded.
+// Counts calls of the global operator new and delete and of the C library's aligned allocators in
+// the test program, so tests can show that a code path allocates nothing or that memory held by
+// an object stays bounded.
 
 #include <cstdint>
 
 namespace AllocationCounter
 {
+// Every allocation so far: operator new, posix_memalign and aligned_alloc.
 std::int64_t newCalls();
 // Allocations made and not yet freed by the whole program.
 std::int64_t liveAllocations();
