@@ -187,8 +187,9 @@ struct FilterKernels
     static void correlate (const T* const (&x)[S], int step, const T* h, unsigned nTaps, T* const (&out)[S],
                            unsigned nOut)
     {
-        // Several outputs at a time share each load of h.
-        constexpr unsigned G = std::is_same_v<T, float> ? 4 : 2;
+        // Several outputs at a time share each load of h, and their independent accumulators keep
+        // the multiply-add units busy. The grouping of every output's sum does not depend on G.
+        constexpr unsigned G = std::is_same_v<T, float> ? 8 : 2;
         const int m = mainPartLength (nOut, int (G));
         for (int k = 0; k < m; k += int (G))
             correlateGroup<T, G, S> (x, step, h, nTaps, out, k);
