@@ -1,6 +1,7 @@
 #include "dsp/KYRSRC.h"
 
 #include "vector/KYRSIMD.h"
+#include "vector/vKYR_Functions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,16 +177,9 @@ void KYRSRC<T>::processUp (unsigned sourceLength, KYRAudioBuffer<float>& dst, un
     if (silenceSkipping())
     {
         bool silent = true;
-        for (unsigned c = 0; c < mNumChannels && silent; ++c)
-        {
-            const T* x = mSourceStage.getReadPointer (c);
-            for (unsigned i = 0; i < sourceLength; ++i)
-                if (x[i] != T (0) && x[i] == x[i])   // a NaN counts as silence, like the zero test
-                {
-                    silent = false;
-                    break;
-                }
-        }
+        if constexpr (std::is_same_v<T, float>)
+            for (unsigned c = 0; c < mNumChannels && silent; ++c)
+                silent = vKYR_vIsZero (mSourceStage.getReadPointer (c), sourceLength);
         mSilentCount = silent ? mSilentCount + sourceLength : 0;
         if (silent && mSilentCount >= fill)
         {
@@ -204,10 +198,9 @@ void KYRSRC<T>::processUp (unsigned sourceLength, KYRAudioBuffer<float>& dst, un
         for (unsigned c = 0; c < mNumChannels; ++c)
         {
             const T* ring = mSourceCirc->getChannel (c) + r;
-            T* work = mStuffed.data;
-            for (unsigned k = 0; k < stuffedInputs; ++k)
-                work[size_t (k) * f] = ring[k];
-            mConvolver->process (work, mDestStage.getWritePointer (c), out);
+            // the stuffed slots between the copied samples were zeroed at set-up and are never written
+            vKYR_vCopyStrided (ring, 1, mStuffed.data, f, stuffedInputs);
+            mConvolver->process (mStuffed.data, mDestStage.getWritePointer (c), out);
         }
         dst.copyFrom (mDestStage, out);
     }
@@ -236,8 +229,7 @@ void KYRSRC<T>::processFractional (unsigned* destLength)
         const int64_t a0 = (first * m + l - 1) / l;
         const int64_t b = l * a0 - first * m;
         const unsigned k = unsigned ((n - b) / l);
-        for (unsigned j = 0; j < k; ++j)
-            mPolyScratch.data[j] = mTaps.data[size_t (b) + size_t (j) * size_t (l)];
+        vKYR_vCopyStrided (mTaps.data + b, unsigned (l), mPolyScratch.data, 1, k);
 
         for (unsigned c = 0; c < mNumChannels; ++c)
         {
