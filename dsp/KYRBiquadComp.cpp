@@ -195,9 +195,8 @@ void KYRBiquadComp<T>::reset()
         finishSwitch();
     mRamp.jumpTo (0.0);
     mRamp.reset();
-    for (auto* history : { &mConvolver.mHistory, &mNextConvolver.mHistory })
-        for (unsigned c = 0; c < history->getNumChannels(); ++c)
-            vKYR_simd()->vZero (history->getWritePointer (c), history->getNumSamples());
+    mConvolver.clearHistory();
+    mNextConvolver.clearHistory();
 }
 
 template class KYRBiquadComp<double>;

@@ -68,6 +68,13 @@ void KYRDirectConvolver<T>::appendInput (const T* const* in, unsigned numIn, uns
 }
 
 template <typename T>
+void KYRDirectConvolver<T>::clearHistory() noexcept
+{
+    for (unsigned c = 0; c < mHistory.getNumChannels(); ++c)
+        vKYR_simd()->vZero (mHistory.getWritePointer (c), mHistory.getNumSamples());
+}
+
+template <typename T>
 void KYRDirectConvolver<T>::shiftHistory (unsigned n) noexcept
 {
     const unsigned length = mImpulse.mLength;

@@ -2,7 +2,7 @@
 // KYRDirectConvolver<T>: runs a KYRImpulseResponse as a direct-form FIR with no latency on a
 // multichannel buffer, keeping the last L input samples of every channel. Only the response's
 // effective length is summed, so a trimmed tail costs nothing. The owner loads taps through mImpulse
-// and forgets the past input by zeroing mHistory (or copies another convolver's history into it).
+// and forgets the past input with clearHistory (or copies another convolver's history into it).
 
 #include "dsp/KYRAudioBuffer.h"
 #include "dsp/KYRImpulseResponse.h"
@@ -25,6 +25,9 @@ public:
 
     // Takes n input samples into the history without filtering, as if they had been processed.
     void pushInput (const T* const* in, unsigned numIn, unsigned n) noexcept;
+
+    // Forgets all past input: the next block is filtered as if silence had come before it.
+    void clearHistory() noexcept;
 
     unsigned getNumChannels() const noexcept { return mNumChannels; }
     unsigned getMaxBlockSize() const noexcept { return mMaxBlockSize; }

@@ -93,8 +93,7 @@ void KYRFAMEQ<S, R>::reset()
     // both direct engines forget: the incoming one of a running switch has heard the past as well
     if (mUseDirect)
         for (auto& engine : mDirect)
-            for (unsigned c = 0; c < engine->mHistory.getNumChannels(); ++c)
-                vKYR_simd()->vZero (engine->mHistory.getWritePointer (c), engine->mHistory.getNumSamples());
+            engine->clearHistory();
     for (auto& engine : mPartitioned)
         engine->reset();
 }
@@ -189,8 +188,7 @@ void KYRFAMEQ<S, R>::loadEngine (bool engineA)
     if (mUseDirect)
     {
         auto& engine = *mDirect[e];
-        for (unsigned c = 0; c < engine.mHistory.getNumChannels(); ++c)
-            vKYR_simd()->vZero (engine.mHistory.getWritePointer (c), engine.mHistory.getNumSamples());
+        engine.clearHistory();
         engine.mImpulse = *mImpulse;
         return;
     }

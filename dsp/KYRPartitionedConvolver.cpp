@@ -93,7 +93,7 @@ void KYRPartitionedConvolver::reset() noexcept
 {
     for (auto& ring : mSpectra)
         ring->clear();
-    zeroChannels (mHead.mHistory);
+    mHead.clearHistory();
     mInputRing.clear();
     mTailRing.clear();
     mTailRing.writeConstant (0.0f, kFftSize);
