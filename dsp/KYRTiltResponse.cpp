@@ -1,5 +1,8 @@
 #include "dsp/KYRTiltResponse.h"
 
+#include "vector/KYRSIMD.h"
+#include "vector/vKYR_Functions.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,14 +26,6 @@ struct TiltShape
 
     double at (double f) const { return std::pow (base (f), e); }
 };
-
-double rms (const double* x, unsigned n)
-{
-    double s = 0.0;
-    for (unsigned i = 0; i < n; ++i)
-        s += x[i] * x[i];
-    return std::sqrt (s / n);
-}
 } // namespace
 
 double buildTiltResponse (const double* freqs, double tiltDb, double lowCorner, double highCorner, int normaliseMode,
@@ -57,10 +52,12 @@ double buildTiltResponse (const double* freqs, double tiltDb, double lowCorner, 
     switch (normaliseMode)
     {
         case 0:
-            for (unsigned i = 0; i < n; ++i)
-                work[i] = reference[i] * out[i];
-            gain = 20.0 * std::log10 (rms (reference, n) / rms (work, n));
+        {
+            vKYR_simd()->vMul (reference, out, work, n);
+            double referenceRms = 0.0, weightedRms = 0.0;
+            gain = 20.0 * std::log10 (vKYR_vRms (reference, &referenceRms, n) / vKYR_vRms (work, &weightedRms, n));
             break;
+        }
         case 1:
             gain = -tiltDb;
             break;
