@@ -106,7 +106,6 @@ void KYRMultirateSTFT<T>::analyse (const T* frame) noexcept
         const unsigned half = N / 2;
         const T* source = frame + mFrameOffsets.data[i];
 
-        vKYR_simd()->vZero (windowed, N);
         if (mMode == 0 || mMode == 1)
             vKYR_simd()->vMul (source, mWindows[i]->data, windowed, N);
         else
