@@ -8,6 +8,7 @@
 #include "vector/vKYR_FFT.h"
 #include "vector/vKYR_Functions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -37,8 +38,7 @@ public:
     void setImpulse (const T* taps, unsigned n)
     {
         mTapCount = n;
-        for (unsigned i = 0; i < n; ++i)
-            mTaps.data[i] = taps[i];
+        std::copy_n (taps, n, mTaps.data);
         mPad = mBlockSize - n;
 
         vKYR_simd()->vZero (mBlock.data, mFFTSize);
@@ -75,8 +75,7 @@ public:
 
         // first block: pad zeros, then the first n inputs
         vKYR_simd()->vZero (block, mPad);
-        for (unsigned i = 0; i < mTapCount; ++i)
-            block[mPad + i] = src[i];
+        std::copy_n (src, mTapCount, block + mPad);
         processBlock();
         out[0] = mRing.data[mWritePos + mBlockSize - 1];
 
@@ -84,8 +83,7 @@ public:
         for (; i + 1 < b; ++i)
         {
             const T* in = src + (size_t (i) * mBlockSize - mPad);
-            for (unsigned q = 0; q < mBlockSize; ++q)
-                block[q] = in[q];
+            std::copy_n (in, mBlockSize, block);
             processBlock();
             vKYR_simd()->vAdd (mRing.data + mWritePos, mRing.data + mReadPos,
                                out + size_t (i - 1) * mBlockSize + 1, mBlockSize);
@@ -97,8 +95,7 @@ public:
             if (r == 0)
                 return;
             const T* in = src + (size_t (i) * mBlockSize - mPad);
-            for (unsigned q = 0; q < r; ++q)
-                block[q] = in[q];
+            std::copy_n (in, r, block);
             vKYR_simd()->vZero (block + r, mBlockSize - r);
             processBlock();
             vKYR_simd()->vAdd (mRing.data + mWritePos, mRing.data + mReadPos,

@@ -3,6 +3,7 @@
 #include "platform/VectorMath.h"
 #include "vector/vKYR_Functions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -76,9 +77,7 @@ void KYRGainComputer<T>::process (unsigned n)
         const T* first = mLevels.getReadPointer (0);
         for (unsigned c = 1; c < mNumChannels; ++c)
         {
-            T* out = mLevels.getWritePointer (c);
-            for (unsigned k = 0; k < n; ++k)
-                out[k] = first[k];
+            std::copy_n (first, n, mLevels.getWritePointer (c));
             mGain[c] = mGain[0];
         }
     }

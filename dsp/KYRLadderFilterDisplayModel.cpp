@@ -3,6 +3,7 @@
 #include "dsp/KYRBiquadDesigner.h"
 #include "dsp/KYRFittedCurves.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -75,7 +76,6 @@ void KYRLadderFilterDisplayModel::computeResponse()
     }
     else
     {
-        for (unsigned k = 0; k < mCount; ++k)
-            mMagnitude.data[k] = slopeMagnitude[k];
+        std::copy_n (slopeMagnitude, mCount, mMagnitude.data);
     }
 }
