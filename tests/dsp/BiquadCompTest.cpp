@@ -1,13 +1,13 @@
 #include "dsp/KYRBiquadComp.h"
 #include "dsp/KYRBiquadResponse.h"
 #include "tests/signals/AllocationCounter.h"
+#include "tests/dsp/TestNoise.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <numbers>
-#include <random>
 #include <vector>
 
 namespace
@@ -31,16 +31,6 @@ double firMagnitude (const double* taps, unsigned n, double f, double fs)
     for (unsigned k = 0; k < n; ++k)
         s += taps[k] * std::polar (1.0, -2.0 * std::numbers::pi * f / fs * double (k));
     return std::abs (s);
-}
-
-std::vector<double> noise (size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> d (-1.0, 1.0);
-    std::vector<double> v (n);
-    for (auto& x : v)
-        x = d (rng);
-    return v;
 }
 
 // Feeds signal through comp in blocks of `block` samples (one channel), returns the output.
@@ -286,7 +276,7 @@ TEST (BiquadComp, IdenticalCurvesPassAudioUnchanged)
         comp.mActual.data[k] = comp.mReference.data[k] = 0.5 + 0.01 * k;
     comp.update (comp.mActual.data, comp.mReference.data);
     EXPECT_TRUE (comp.isFlat());
-    const auto x = noise (12000, 1);
+    const auto x = uniformNoise<double> (12000, 1);
     const auto y = run (comp, x, 0, x.size(), 32);
     EXPECT_FALSE (comp.isCrossfading());
     // the default fade lasts 4800 samples; both FIRs are the identity, so only rounding differs there
@@ -316,7 +306,7 @@ TEST (BiquadComp, SwitchCrossfadesThenRunsTheNewFirOnTheSharedHistory)
     KYRBiquadComp<double> comp (KYRAudioSetupM (1, 64, 48000.0), 192000.0);
     comp.mRamp.mStep = 1.0 / 256.0; // a short crossfade: 256 samples
     const unsigned n = comp.getLength();
-    const auto x = noise (3000, 2);
+    const auto x = uniformNoise<double> (3000, 2);
     auto y = run (comp, x, 0, 1000, 64); // identity
     for (size_t t = 0; t < 1000; ++t)
         ASSERT_EQ (y[t], x[t]);
@@ -352,7 +342,7 @@ TEST (BiquadComp, ResetDuringASwitchLeavesOnlyTheNewFir)
     KYRBiquadComp<double> comp (KYRAudioSetupM (1, 64, 48000.0), 192000.0);
     setTilt (comp, 10.0);
     std::vector<double> taps (comp.getPendingTaps(), comp.getPendingTaps() + comp.getLength());
-    const auto x = noise (2000, 3);
+    const auto x = uniformNoise<double> (2000, 3);
     run (comp, x, 0, 128, 64); // the default fade lasts 0.1 s: still running
     ASSERT_TRUE (comp.isCrossfading());
     comp.reset();
@@ -374,7 +364,7 @@ TEST (BiquadComp, PendingFirAfterResetIsTakenWithoutCrossfade)
     comp.reset();
     setTilt (comp, -8.0);
     std::vector<double> taps (comp.getPendingTaps(), comp.getPendingTaps() + comp.getLength());
-    const auto x = noise (256, 4);
+    const auto x = uniformNoise<double> (256, 4);
     const auto y = run (comp, x, 0, 256, 64);
     EXPECT_FALSE (comp.isCrossfading());
     const unsigned e = comp.getActiveImpulse().mEffectiveLength;
@@ -389,7 +379,7 @@ TEST (BiquadComp, OnlyTheLastOfTwoUpdatesIsUsed)
     setTilt (comp, 12.0);
     setTilt (comp, -12.0);
     std::vector<double> second (comp.getPendingTaps(), comp.getPendingTaps() + comp.getLength());
-    const auto x = noise (128, 5);
+    const auto x = uniformNoise<double> (128, 5);
     run (comp, x, 0, 128, 64);
     const auto& active = comp.getActiveImpulse();
     for (unsigned k = 0; k < comp.getLength(); ++k)
@@ -401,7 +391,7 @@ TEST (BiquadComp, UpdatesAndBlocksAllocateNothing)
     KYRBiquadComp<double> comp (KYRAudioSetupM (2, 128, 96000.0), 384000.0);
     comp.mRamp.mStep = 1.0 / 128.0;
     KYRAudioBuffer<double> buffer (2, 128);
-    const auto x = noise (128, 6);
+    const auto x = uniformNoise<double> (128, 6);
     const auto before = AllocationCounter::newCalls();
     for (int b = 0; b < 50; ++b)
     {

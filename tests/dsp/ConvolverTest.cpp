@@ -2,6 +2,7 @@
 #include "dsp/KYRImpulseResponse.h"
 #include "dsp/KYRMinPhaseConverter.h"
 #include "dsp/KYRPartitionedConvolver.h"
+#include "tests/dsp/TestNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +26,6 @@ std::vector<double> convolve (const std::vector<double>& x, const std::vector<do
         y[t] = s;
     }
     return y;
-}
-
-std::vector<double> randomSignal (size_t n, unsigned seed, double scale = 1.0)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-scale, scale);
-    std::vector<double> v (n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
 }
 
 // |sum_k taps[k] e^(-j w k)| at w = 2 pi bin / N
@@ -256,12 +247,12 @@ TYPED_TEST (DirectConvolverTyped, MatchesConvolutionAcrossRandomBlockSizes)
 {
     using T = TypeParam;
     const unsigned length = 50, maxBlock = 64;
-    const auto h = randomSignal (length, 3, 0.3);
+    const auto h = uniformNoise<double> (length, 3, 0.3);
     std::vector<T> taps (h.begin(), h.end());
     KYRDirectConvolver<T> conv (2, maxBlock, length);
     conv.mImpulse.setTaps (taps.data());
 
-    const std::vector<std::vector<double>> input { randomSignal (2000, 1), randomSignal (2000, 2) };
+    const std::vector<std::vector<double>> input { uniformNoise<double> (2000, 1), uniformNoise<double> (2000, 2) };
     std::vector<unsigned> blocks;
     std::mt19937 rng (7);
     for (int i = 0; i < 60; ++i)
@@ -281,7 +272,7 @@ TYPED_TEST (DirectConvolverTyped, UnitTapAtThreeDelaysAcrossBlocks)
     std::vector<T> taps (6, T (0));
     taps[3] = T (1);
     conv.mImpulse.setTaps (taps.data());
-    const std::vector<std::vector<double>> input { randomSignal (40, 11) };
+    const std::vector<std::vector<double>> input { uniformNoise<double> (40, 11) };
     const auto out = runInBlocks<T> (input, { 2, 5, 1, 8 }, 8, [&] (auto& b, unsigned n) { conv.process (b, b, n); });
     for (size_t t = 0; t < 40; ++t)
         ASSERT_EQ (out[0][t], t < 3 ? 0.0 : double (T (input[0][t - 3]))) << "sample " << t;
@@ -368,7 +359,7 @@ TEST (PartitionedConvolver, UnitTapAt700DelaysBy700ForAnyBlocks)
     taps[700] = 1.0f;
     const std::vector<std::vector<unsigned>> blockSets { { 128 }, { 37 }, { 128, 37, 128, 128, 5, 91, 300, 128 },
                                                          randomBlocks (5, 400, 50) };
-    const std::vector<std::vector<double>> input { randomSignal (6000, 21) };
+    const std::vector<std::vector<double>> input { uniformNoise<double> (6000, 21) };
     for (const auto& blocks : blockSets)
     {
         KYRPartitionedConvolver conv (1, 1024);
@@ -395,7 +386,7 @@ TEST (PartitionedConvolver, EqualsDirectConvolutionForRandomBlockSequences)
     {
         SCOPED_TRACE ("length " + std::to_string (c.irLength) + ", channels " + std::to_string (c.numChannels));
         const unsigned stored = std::max (256u, (c.irLength + 127) / 128 * 128);
-        auto h = randomSignal (c.irLength, c.seed + 100, 1.0);
+        auto h = uniformNoise<double> (c.irLength, c.seed + 100, 1.0);
         for (size_t k = 0; k < h.size(); ++k)
             h[k] *= std::exp (-3.0 * double (k) / double (h.size())) * 0.1;
         std::vector<float> taps (stored, 0.0f);
@@ -406,7 +397,7 @@ TEST (PartitionedConvolver, EqualsDirectConvolutionForRandomBlockSequences)
         conv.loadImpulse (taps.data());
         std::vector<std::vector<double>> input;
         for (unsigned ch = 0; ch < c.numChannels; ++ch)
-            input.push_back (randomSignal (5000, c.seed * 10 + ch));
+            input.push_back (uniformNoise<double> (5000, c.seed * 10 + ch));
         auto blocks = randomBlocks (c.seed, c.maxBlock, 80);
         blocks.insert (blocks.begin() + 3, { 128, 128, 128 }); // some aligned stretches as well
         const auto out = runPartitioned (conv, input, blocks);
@@ -418,13 +409,13 @@ TEST (PartitionedConvolver, EqualsDirectConvolutionForRandomBlockSequences)
 TEST (PartitionedConvolver, AlignedBlocksEqualDirectConvolution)
 {
     // only whole partitions: the head runs in the frequency domain throughout
-    auto h = randomSignal (1500, 77, 0.05);
+    auto h = uniformNoise<double> (1500, 77, 0.05);
     std::vector<float> taps (1536, 0.0f);
     std::copy (h.begin(), h.end(), taps.begin());
     std::vector<double> hf (taps.begin(), taps.begin() + 1500);
     KYRPartitionedConvolver conv (2, 1500);
     conv.loadImpulse (taps.data());
-    const std::vector<std::vector<double>> input { randomSignal (4096, 1), randomSignal (4096, 2) };
+    const std::vector<std::vector<double>> input { uniformNoise<double> (4096, 1), uniformNoise<double> (4096, 2) };
     for (const auto& blocks : std::vector<std::vector<unsigned>> { { 128 }, { 256 }, { 512, 1024 } })
     {
         conv.reset();
@@ -436,16 +427,16 @@ TEST (PartitionedConvolver, AlignedBlocksEqualDirectConvolution)
 
 TEST (PartitionedConvolver, ResetForgetsThePastAndKeepsTheImpulse)
 {
-    auto h = randomSignal (900, 8, 0.05);
+    auto h = uniformNoise<double> (900, 8, 0.05);
     std::vector<float> taps (1024, 0.0f);
     std::copy (h.begin(), h.end(), taps.begin());
     std::vector<double> hf (taps.begin(), taps.begin() + 900);
     KYRPartitionedConvolver conv (1, 900);
     conv.loadImpulse (taps.data());
     // leave it in the middle of a block with a tail pending
-    runPartitioned (conv, { randomSignal (1000, 9, 100.0) }, { 77 });
+    runPartitioned (conv, { uniformNoise<double> (1000, 9, 100.0) }, { 77 });
     conv.reset();
-    const std::vector<std::vector<double>> input { randomSignal (3000, 10) };
+    const std::vector<std::vector<double>> input { uniformNoise<double> (3000, 10) };
     const auto out = runPartitioned (conv, input, randomBlocks (12, 300, 40));
     EXPECT_LT (maxAbsDifference (out[0], convolve (input[0], hf)), 2e-5);
 }

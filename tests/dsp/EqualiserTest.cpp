@@ -1,12 +1,12 @@
 #include "dsp/KYRFAMEQ.h"
 #include "dsp/KYRTiltResponse.h"
 #include "tests/signals/AllocationCounter.h"
+#include "tests/dsp/TestNoise.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
-#include <random>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------------
@@ -89,16 +89,6 @@ TEST (TiltResponse, ModeZeroKeepsTheReferenceLevel)
 
 namespace
 {
-std::vector<float> noise (size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-1.0f, 1.0f);
-    std::vector<float> v (n);
-    for (auto& x : v)
-        x = d (rng);
-    return v;
-}
-
 struct Run
 {
     std::vector<std::vector<float>> out;
@@ -164,7 +154,7 @@ TEST (Equaliser, FlatResponseInMinimumPhaseLeavesAudioUnchangedAndReportsFalse)
         auto response = flat (eq.getNumBins(), 0.0);
         response[3] = 5e-7; // below the 1e-6 dB threshold: still the identity
         eq.setResponse (response.data());
-        const auto x = noise (3000, 1);
+        const auto x = uniformNoise<float> (3000, 1);
         const auto r = runEq (eq, x, 2, 200);
         for (size_t t = 0; t < x.size(); ++t)
         {
@@ -182,7 +172,7 @@ TEST (Equaliser, FlatResponseInLinearPhaseDelaysByNumBinsAndReportsTrue)
     {
         KYRFAMEQ<float, double> eq;
         eq.setup (300, 48000.0, 1, fft, true, 3.0);
-        const auto x = noise (6000, 2);
+        const auto x = uniformNoise<float> (6000, 2);
         const auto r = runEq (eq, x, 1, 300);
         const unsigned delay = eq.getNumBins();
         for (size_t t = 0; t < x.size(); ++t)
@@ -228,7 +218,7 @@ TEST (Equaliser, PerFrequencyResponseIsInterpolatedInLogFrequency)
     double one[] = { 3000.0 }, oneDb[] = { 6.0 };
     eq.setResponse (one, oneDb, 1);
     eq.reset();
-    const auto x = noise (2000, 3);
+    const auto x = uniformNoise<float> (2000, 3);
     const auto r = runEq (eq, x, 1, 256);
     for (size_t t = 0; t < x.size(); ++t)
         ASSERT_NEAR (r.out[0][t], 1.9952623f * x[t], 2e-5f) << t;
@@ -240,7 +230,7 @@ TEST (Equaliser, FirstProcessAfterSetupAppliesTheResponseWithoutCrossfade)
     eq.setup (128, 48000.0, 1, 1024, false, 3.0);
     const auto response = flat (eq.getNumBins(), 20.0 * std::log10 (2.0));
     eq.setResponse (response.data());
-    const auto x = noise (1024, 4);
+    const auto x = uniformNoise<float> (1024, 4);
     const auto r = runEq (eq, x, 1, 128);
     EXPECT_FALSE (eq.isSwitching());
     for (size_t t = 0; t < x.size(); ++t)
@@ -255,7 +245,7 @@ TEST (Equaliser, SwitchLasts75MsAndCrossfadesThePowers)
         SCOPED_TRACE (linear ? "linear phase" : "minimum phase");
         KYRFAMEQ<float, double> eq;
         eq.setup (100, fs, 1, 1024, linear, 3.0);
-        const auto x = noise (8000, 5);
+        const auto x = uniformNoise<float> (8000, 5);
         std::vector<bool> switching;
         const auto gain2 = flat (eq.getNumBins(), 20.0 * std::log10 (2.0));
         const auto r = runEq (eq, x, 1, 100, [&] (size_t pos) {
@@ -300,7 +290,7 @@ TEST (Equaliser, OnlyTheLastOfThreeResponsesDuringASwitchIsApplied)
 {
     KYRFAMEQ<float, double> eq;
     eq.setup (100, 48000.0, 1, 512, false, 3.0);
-    const auto x = noise (12000, 6);
+    const auto x = uniformNoise<float> (12000, 6);
     const auto gain2 = flat (eq.getNumBins(), 20.0 * std::log10 (2.0));
     const auto gainHalf = flat (eq.getNumBins(), 20.0 * std::log10 (0.5));
     const auto gain3 = flat (eq.getNumBins(), 20.0 * std::log10 (0.25));
@@ -334,7 +324,7 @@ TEST (Equaliser, ZeroSmoothingTimeCompletesASwitchWithinItsBlock)
 {
     KYRFAMEQ<float, double> eq;
     eq.setup (256, 48000.0, 2, 2048, false, 3.0);
-    const auto x = noise (2048, 7);
+    const auto x = uniformNoise<float> (2048, 7);
     runEq (eq, x, 2, 256);
     eq.setSmoothingTimeMs (0.0);
     const auto gain2 = flat (eq.getNumBins(), 20.0 * std::log10 (2.0));
@@ -349,7 +339,7 @@ TEST (Equaliser, ResetTakesReadyTapsAtOnceAndForgetsThePast)
 {
     KYRFAMEQ<float, double> eq;
     eq.setup (128, 48000.0, 1, 1024, false, 3.0);
-    runEq (eq, noise (1000, 8), 1, 128);
+    runEq (eq, uniformNoise<float> (1000, 8), 1, 128);
     // a response with a long low-frequency tail, so that past input would ring on
     std::vector<double> bins (eq.getNumBins(), 0.0);
     for (unsigned k = 0; k < 6; ++k)
@@ -394,7 +384,7 @@ TEST (Equaliser, ProcessingAndSettingResponsesAllocateNothing)
             eq.setup (512, 48000.0, 2, fft, linear, 3.0);
             KYRAudioBuffer<float> buffer (2, 512);
             KYRAudioBuffer<double> doubles (2, 512);
-            const auto x = noise (512, 9);
+            const auto x = uniformNoise<float> (512, 9);
             std::vector<double> response (eq.getNumBins());
             double freqs[] = { 100.0, 1000.0 }, db[] = { 3.0, -3.0 };
             const auto before = AllocationCounter::newCalls();
@@ -438,7 +428,7 @@ TEST (Equaliser, SmallFftSizesWithLargeWindowBetasGiveFiniteTaps)
                 energy += double (taps[k]) * taps[k];
             }
             EXPECT_GT (energy, 0.1) << "fft " << fft << " linear " << linear;
-            const auto r = runEq (eq, noise (640, 10), 1, 64);
+            const auto r = runEq (eq, uniformNoise<float> (640, 10), 1, 64);
             for (float y : r.out[0])
                 ASSERT_TRUE (std::isfinite (y));
         }

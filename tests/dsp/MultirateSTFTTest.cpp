@@ -1,12 +1,12 @@
 #include "dsp/KYRMultirateSTFT.h"
 #include "tests/signals/AllocationCounter.h"
+#include "tests/dsp/TestNoise.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,16 +14,6 @@
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-
-std::vector<float> randomFrame (unsigned n, unsigned seed)
-{
-    std::mt19937 engine (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> x (n);
-    for (auto& v : x)
-        v = dist (engine);
-    return x;
-}
 
 // Analysis windows written from their definitions, in double, each scaled to sum 1.
 std::vector<double> referenceWindow (unsigned N, unsigned kind)
@@ -192,7 +182,7 @@ TEST (MultirateSTFT, ConstantFrameWithHannGivesTwoBins)
 TEST (MultirateSTFT, SpectrumMatchesDirectTransform)
 {
     const unsigned N = 256;
-    const auto frame = randomFrame (N, 7);
+    const auto frame = uniformNoise<float> (N, 7);
     for (unsigned mode : { 0u, 1u, 2u, 3u })
         for (unsigned kind : { 0u, 1u })
         {
@@ -215,7 +205,7 @@ TEST (MultirateSTFT, ShorterBandAnalysesTheCentreOfTheFrame)
     s.bandSizes = { 4096, 1024 };
     KYRMultirateSTFT<float> stft (512, s);
 
-    const auto frame = randomFrame (4096, 11);
+    const auto frame = uniformNoise<float> (4096, 11);
     stft.analyse (frame.data());
     const auto w0 = referenceWindow (4096, 0);
     const auto w1 = referenceWindow (1024, 0);
@@ -273,7 +263,7 @@ TEST (SingleSTFT, EachFrameIsAnalysedOnItsOwn)
     // a windowed unit sine at bin 10: half the window sum, over N / 2
     EXPECT_NEAR (first[10], 1.0 / N, 1e-3 / N);
 
-    const auto noise = randomFrame (N, 3);
+    const auto noise = uniformNoise<float> (N, 3);
     stft.analyse (noise.data());
     stft.analyse (sine.data());
     EXPECT_EQ (magnitudes(), first);
@@ -286,7 +276,7 @@ TEST (MultirateSTFT, AnalyseAllocatesNothing)
     s.bandSizes = { 4096, 1024, 256 };
     s.windowKind = 1;
     KYRMultirateSTFT<float> stft (512, s);
-    const auto frame = randomFrame (4096, 5);
+    const auto frame = uniformNoise<float> (4096, 5);
     const auto before = AllocationCounter::newCalls();
     for (int i = 0; i < 4; ++i)
         stft.analyse (frame.data());

@@ -3,6 +3,7 @@
 #include "dsp/KYRBiquadS.h"
 #include "tests/signals/AllocationCounter.h"
 #include "vector/vKYR_biquad.h"
+#include "tests/dsp/TestNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
@@ -60,16 +60,6 @@ struct PlainCascade
     vKYR_biquad::Scalar<double> cascade;
 };
 
-std::vector<double> noise (unsigned n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-1.0, 1.0);
-    std::vector<double> v (n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
-}
-
 // Runs `signal` (one vector per channel) through the filter in blocks of `block`, calling `between`
 // before every block with the index of its first sample.
 std::vector<std::vector<double>> run (Filter& f, const std::vector<std::vector<double>>& signal, unsigned block,
@@ -97,7 +87,7 @@ std::vector<std::vector<double>> run (Filter& f, const std::vector<std::vector<d
 TEST (SmoothedBiquad, FreshFilterPassesAudioUnchangedAndSettles)
 {
     Filter f (2, 2, kBlock, kRate, nullptr);
-    const std::vector<std::vector<double>> in { noise (1000, 1), noise (1000, 2) };
+    const std::vector<std::vector<double>> in { uniformNoise<double> (1000, 1), uniformNoise<double> (1000, 2) };
     const auto out = run (f, in, kBlock);
     EXPECT_EQ (out, in);
     EXPECT_FALSE (f.mActive);
@@ -269,7 +259,7 @@ TEST (SmoothedBiquad, MatchesPlainCascadesThroughTheHandOver)
         SCOPED_TRACE (c.name);
         Filter f (c.maxSections, 2, kBlock, kRate, nullptr);
         setParams (f, c.p);
-        const std::vector<std::vector<double>> in { noise (5 * kBlock, 3), noise (5 * kBlock, 4) };
+        const std::vector<std::vector<double>> in { uniformNoise<double> (5 * kBlock, 3), uniformNoise<double> (5 * kBlock, 4) };
         bool settledAfterFirst = false;
         const auto out = run (f, in, kBlock, [&] (unsigned start) {
             if (start == kBlock)
@@ -356,8 +346,8 @@ TEST (SmoothedBiquad, TypeChangeJumpsAndRestartsFromSilence)
 {
     const Params peak { 1000, 6, 1, 0, kKYRBiquadPeak };
     const Params shelf { 500, -4, 0.7, 0, kKYRBiquadLowShelf };
-    const auto warmUp = noise (4 * kBlock, 5);
-    const auto block = noise (kBlock, 6);
+    const auto warmUp = uniformNoise<double> (4 * kBlock, 5);
+    const auto block = uniformNoise<double> (kBlock, 6);
 
     Filter f (1, 1, kBlock, kRate, nullptr);
     setParams (f, peak);
@@ -379,8 +369,8 @@ TEST (SmoothedBiquad, TypeChangeJumpsAndRestartsFromSilence)
 TEST (SmoothedBiquad, GainChangeKeepsTheStateAndGlides)
 {
     const Params peak { 1000, 6, 1, 0, kKYRBiquadPeak };
-    const auto warmUp = noise (4 * kBlock, 5);
-    const auto block = noise (kBlock, 6);
+    const auto warmUp = uniformNoise<double> (4 * kBlock, 5);
+    const auto block = uniformNoise<double> (kBlock, 6);
 
     Filter f (1, 1, kBlock, kRate, nullptr);
     setParams (f, peak);
@@ -404,7 +394,7 @@ TEST (SmoothedBiquad, GainChangeKeepsTheStateAndGlides)
 
 TEST (SmoothedBiquad, RepeatedIdenticalCallDoesNothing)
 {
-    const auto signal = noise (48000, 7);
+    const auto signal = uniformNoise<double> (48000, 7);
     Filter once (1, 1, kBlock, kRate, nullptr);
     Filter twice (1, 1, kBlock, kRate, nullptr);
     setParams (once, { 100, 0, 1, 0, kKYRBiquadPeak });
@@ -426,8 +416,8 @@ TEST (SmoothedBiquad, RepeatedIdenticalCallDoesNothing)
 
 TEST (SmoothedBiquad, ResetClearsStateAndTheNextChangeJumps)
 {
-    const auto warmUp = noise (4 * kBlock, 8);
-    const auto block = noise (kBlock, 9);
+    const auto warmUp = uniformNoise<double> (4 * kBlock, 8);
+    const auto block = uniformNoise<double> (kBlock, 9);
     const Params target { 2000, -8, 3, 0, kKYRBiquadPeak };
 
     auto resetter = std::make_shared<KYRResetter>();
