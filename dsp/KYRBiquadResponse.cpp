@@ -18,8 +18,7 @@ KYRBiquadResponse::KYRBiquadResponse (const double* frequencies, unsigned count,
       mMaxSections (maxSections),
       mSections (maxSections)
 {
-    for (unsigned k = 0; k < count; ++k)
-        mScratch.data[k] = std::max (frequencies[k], 0.1);
+    vKYR_vLowerBound (frequencies, 0.1, mScratch.data, count);
     for (unsigned k = 0; k < count; ++k)
     {
         const double w = 2.0 * std::numbers::pi * mScratch.data[k] / sampleRate;
