@@ -1,4 +1,5 @@
-// Long FIRs on one channel in 512-sample blocks: the zero-latency partitioned convolver against a
+// Long FIRs on one channel in 512-sample blocks of fixed noise (the output never feeds back, so the
+// level stays bounded and no run ends up timing infinities or NaNs): the zero-latency partitioned convolver against a
 // direct FIR and against a plain overlap-add FFT convolution (one FFT of the whole response per block,
 // which has no latency either here since the block is transformed as a whole). Throughput is reported
 // as samples per second (items_per_second).
@@ -61,17 +62,17 @@ public:
         mForward->process (mTime.data, mHRe.data, mHIm.data);
     }
 
-    void process (float* data, unsigned n)
+    void process (const float* in, float* out, unsigned n)
     {
         std::memset (mTime.data, 0, sizeof (float) * mSize);
-        std::memcpy (mTime.data, data, sizeof (float) * n);
+        std::memcpy (mTime.data, in, sizeof (float) * n);
         mForward->process (mTime.data, mXRe.data, mXIm.data);
         vKYR_simd()->vZero (mAccRe.data, mSize / 2);
         vKYR_simd()->vZero (mAccIm.data, mSize / 2);
         vKYR_vComplexMulAccPacked (mHRe.data, mHIm.data, mXRe.data, mXIm.data, mAccRe.data, mAccIm.data, mSize / 2);
         mInverse->process (mAccRe.data, mAccIm.data, mTime.data);
         vKYR_simd()->vAddInPlace (mOverlap.data, mTime.data, mSize);
-        std::memcpy (data, mTime.data, sizeof (float) * n);
+        std::memcpy (out, mTime.data, sizeof (float) * n);
         std::memmove (mOverlap.data, mTime.data + n, sizeof (float) * (mSize - n));
         std::memset (mOverlap.data + mSize - n, 0, sizeof (float) * n);
     }
@@ -89,12 +90,12 @@ void BM_PartitionedConvolver (benchmark::State& state)
     const auto taps = decayingTaps (length);
     KYRPartitionedConvolver conv (1, length);
     conv.loadImpulse (taps.data());
-    KYRAudioBuffer<float> buffer (1, kBlock);
-    fillNoise (buffer);
+    KYRAudioBuffer<float> input (1, kBlock), output (1, kBlock);
+    fillNoise (input);
     for (auto _ : state)
     {
-        conv.process (buffer, buffer, kBlock);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+        conv.process (input, output, kBlock);
+        benchmark::DoNotOptimize (output.getReadPointer (0)[0]);
     }
     state.SetItemsProcessed (int64_t (state.iterations()) * kBlock);
 }
@@ -105,12 +106,12 @@ void BM_DirectConvolver (benchmark::State& state)
     const auto taps = decayingTaps (length);
     KYRDirectConvolver<float> conv (1, kBlock, length);
     conv.mImpulse.setTaps (taps.data());
-    KYRAudioBuffer<float> buffer (1, kBlock);
-    fillNoise (buffer);
+    KYRAudioBuffer<float> input (1, kBlock), output (1, kBlock);
+    fillNoise (input);
     for (auto _ : state)
     {
-        conv.process (buffer, buffer, kBlock);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+        conv.process (input, output, kBlock);
+        benchmark::DoNotOptimize (output.getReadPointer (0)[0]);
     }
     state.SetItemsProcessed (int64_t (state.iterations()) * kBlock);
 }
@@ -120,12 +121,12 @@ void BM_OverlapAddFft (benchmark::State& state)
     const unsigned length = unsigned (state.range (0));
     const auto taps = decayingTaps (length);
     OverlapAddConvolver conv (taps.data(), length);
-    KYRAudioBuffer<float> buffer (1, kBlock);
-    fillNoise (buffer);
+    KYRAudioBuffer<float> input (1, kBlock), output (1, kBlock);
+    fillNoise (input);
     for (auto _ : state)
     {
-        conv.process (buffer.getWritePointer (0), kBlock);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+        conv.process (input.getReadPointer (0), output.getWritePointer (0), kBlock);
+        benchmark::DoNotOptimize (output.getReadPointer (0)[0]);
     }
     state.SetItemsProcessed (int64_t (state.iterations()) * kBlock);
 }
