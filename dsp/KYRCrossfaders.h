@@ -18,16 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <vector>
-
-// A full 0-to-1 move of the ramp lasts ms milliseconds; 0 ms makes every move a jump.
-template <typename T>
-void kyrSetFadeTime (KYREasingFloat<T>& ramp, double ms)
-{
-    ramp.mRange = T (1);
-    ramp.mStep = ms == 0.0 ? std::numeric_limits<T>::infinity() : T (1000.0 / ms / ramp.getSampleRate());
-}
 
 // Common part of the flag crossfader and the fader: the key in force, the key asked for, and the
 // rule that a request made during a fade waits for it.

@@ -10,6 +10,7 @@
 #include "vector/KYRChecked.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -127,3 +128,12 @@ private:
 
 extern template class KYREasingFloat<float>;
 extern template class KYREasingFloat<double>;
+
+// A full 0-to-1 move of the ramp lasts ms milliseconds; 0 ms makes every move a jump.
+template <typename T>
+void kyrSetFadeTime (KYREasingFloat<T>& ramp, double ms)
+{
+    ramp.mRange = T (1);
+    ramp.mStep = ms == 0.0 ? std::numeric_limits<T>::infinity() : T (1000.0 / ms / ramp.getSampleRate());
+}
+

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -101,10 +100,8 @@ void KYRFAMEQ<S, R>::reset()
 template <typename S, typename R>
 void KYRFAMEQ<S, R>::setSmoothingTimeMs (double ms)
 {
-    if (! mRamp)
-        return;
-    mRamp->mRange = 1.0f;
-    mRamp->mStep = ms == 0.0 ? std::numeric_limits<float>::infinity() : float (1000.0 / ms / mSampleRate);
+    if (mRamp)
+        kyrSetFadeTime (*mRamp, ms);
 }
 
 template <typename S, typename R>
