@@ -26,7 +26,8 @@ void MeterMessaging::checkMeterId (unsigned meterId) const
         throw std::out_of_range ("MeterMessaging: meter id out of range");
 }
 
-void MeterMessaging::subscribeAudioBuffer (unsigned meterId, Callback callback, unsigned numChannels, unsigned blockSize)
+template <typename Payload, typename... Shape>
+void MeterMessaging::subscribe (unsigned meterId, Callback callback, Shape... shape)
 {
     checkMeterId (meterId);
     freeRetiredStores();
@@ -34,29 +35,23 @@ void MeterMessaging::subscribeAudioBuffer (unsigned meterId, Callback callback, 
 
     // A ring of the same payload shape is kept: a producer may be filling it right now.
     const DataStore* current = mStores.at (key).get();
-    const bool reusable = current != nullptr && current->getKind() == AudioPayload::kind
-                          && static_cast<const AtomicFIFODataStore<AudioPayload>*> (current)->payload (0).hasShape (numChannels, blockSize);
+    const bool reusable = current != nullptr && current->getKind() == Payload::kind
+                          && static_cast<const AtomicFIFODataStore<Payload>*> (current)->payload (0).hasShape (shape...);
     if (! reusable)
-        installStore (key, std::make_unique<AtomicFIFODataStore<AudioPayload>> (mDepth, numChannels, blockSize));
+        installStore (key, std::make_unique<AtomicFIFODataStore<Payload>> (mDepth, shape...));
 
     addCallback (key, std::move (callback));
     markSubscribed (meterId);
 }
 
+void MeterMessaging::subscribeAudioBuffer (unsigned meterId, Callback callback, unsigned numChannels, unsigned blockSize)
+{
+    subscribe<AudioPayload> (meterId, std::move (callback), numChannels, blockSize);
+}
+
 void MeterMessaging::subscribeDataArray (unsigned meterId, Callback callback, unsigned numValues)
 {
-    checkMeterId (meterId);
-    freeRetiredStores();
-    const MeterKey key { meterId, 0 };
-
-    const DataStore* current = mStores.at (key).get();
-    const bool reusable = current != nullptr && current->getKind() == ArrayPayload::kind
-                          && static_cast<const AtomicFIFODataStore<ArrayPayload>*> (current)->payload (0).hasShape (numValues);
-    if (! reusable)
-        installStore (key, std::make_unique<AtomicFIFODataStore<ArrayPayload>> (mDepth, numValues));
-
-    addCallback (key, std::move (callback));
-    markSubscribed (meterId);
+    subscribe<ArrayPayload> (meterId, std::move (callback), numValues);
 }
 
 void MeterMessaging::installStore (const MeterKey& key, std::unique_ptr<DataStore> store)

@@ -82,6 +82,9 @@ private:
     };
 
     void checkMeterId (unsigned meterId) const;
+    // The common path of the two subscribe calls; shape is the payload's constructor arguments.
+    template <typename Payload, typename... Shape>
+    void subscribe (unsigned meterId, Callback callback, Shape... shape);
     // Installs store for key, retiring the ring it replaces.
     void installStore (const MeterKey& key, std::unique_ptr<DataStore> store);
     void addCallback (const MeterKey& key, Callback callback);
