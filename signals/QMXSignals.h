@@ -210,34 +210,24 @@ class Connection : public ConnectionBase
 public:
     using Link = SignalLink<Sig>;
 
-    Connection (Link** slot, Link* l) noexcept : ringSlot (slot), link (l) {}
+    explicit Connection (Link* l) noexcept : link (l) {}
     ~Connection() override { disconnect(); }
 
     Connection (const Connection&) = delete;
     Connection& operator= (const Connection&) = delete;
 
+    // While connected, the link is in the ring: only this connection takes it out, and the signal
+    // ends every connection before it frees the ring.
     void disconnect() override
     {
-        if (ringSlot == nullptr)
+        if (link == nullptr)
             return;
-        if (Link* head = *ringSlot; head != nullptr)
-        {
-            for (Link* l = head->next; l != head; l = l->next)
-            {
-                if (l == link)
-                {
-                    Link::unlink (l);
-                    break;
-                }
-            }
-        }
-        ringSlot = nullptr;
+        Link::unlink (std::exchange (link, nullptr));
     }
 
-    bool isConnected() const noexcept override { return ringSlot != nullptr; }
+    bool isConnected() const noexcept override { return link != nullptr; }
 
 private:
-    Link** ringSlot;
     Link* link;
 };
 
@@ -346,7 +336,7 @@ private:
         std::shared_ptr<ConnectionType> connection;
         try
         {
-            connection = std::make_shared<ConnectionType> (&this->ring, link);
+            connection = std::make_shared<ConnectionType> (link);
         }
         catch (...)
         {
