@@ -1,39 +1,24 @@
-// The per-block calls of the platform library must not allocate: every operator new in this test
-// program is counted while a probe is open, and the probe fails on any.
+// The per-block calls of the platform library must not allocate: every allocation the test program
+// makes while a probe is open is counted, and the probe fails on any.
 #include "platform/BiquadCascade.h"
 #include "platform/FourierTransform.h"
 #include "platform/VectorMath.h"
 
+#include "tests/signals/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include <cstdint>
+#include <vector>
 
 namespace
 {
-thread_local bool counting = false;
-thread_local int allocations = 0;
-
 struct AllocationProbe
 {
-    AllocationProbe() { allocations = 0, counting = true; }
-    ~AllocationProbe() { counting = false; }
-    int count() const { return allocations; }
+    std::int64_t start = AllocationCounter::newCalls();
+    std::int64_t count() const { return AllocationCounter::newCalls() - start; }
 };
 } // namespace
-
-// the replacement pair below is malloc and free on both sides, which GCC cannot see through
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new (std::size_t bytes)
-{
-    if (counting)
-        ++allocations;
-    if (void* p = std::malloc (bytes == 0 ? 1 : bytes))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 TEST (PlatformRealTime, BlockCallsDoNotAllocate)
 {
