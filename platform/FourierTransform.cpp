@@ -66,7 +66,7 @@ struct Fftw<float>
     static bool aligned (const float* p) { return fftwf_alignment_of (const_cast<float*> (p)) == 0; }
 };
 
-// Splits interleaved pairs p[2k], p[2k+1] into a[k], b[k] for k < count, times scale.
+// Splits interleaved pairs p[2k], p[2k+1] into a[k], b[k] for k < count (p aligned).
 void unzipSse (const float* p, float* a, float* b, unsigned count) noexcept
 {
     unsigned k = 0;

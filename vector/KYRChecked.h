@@ -30,7 +30,7 @@ public:
         return mValue;
     }
 
-    // The value whatever the flag says: for callers that already tested it or want the fallback.
+    // The value, or the fallback when there is none; never throws.
     const T& valueOr (const T& fallback) const noexcept { return mValid ? mValue : fallback; }
 
     bool operator== (const KYRChecked& other) const
