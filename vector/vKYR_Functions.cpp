@@ -39,13 +39,6 @@ void mix (const T* a, const T* b, T t, T* out, unsigned n)
 }
 
 template <typename T>
-void oneMinus (const T* src, T* dst, unsigned n)
-{
-    vKYR_simd()->vMulScalar (src, T (-1), dst, n);
-    vKYR_simd()->vAddScalar (dst, T (1), dst, n);
-}
-
-template <typename T>
 void mapRange (const T* src, KYRRange<T> from, T* dst, KYRRange<T> to, unsigned n)
 {
     vKYR_simd()->vAddScalar (src, -from.start, dst, n);
@@ -191,8 +184,8 @@ void vKYR_vScaleOffset (const double* src, double g, double o, double* dst, unsi
     vKYR_simd()->vAddScalar (dst, o, dst, n);
 }
 
-void vKYR_vOneMinus (const float* src, float* dst, unsigned n) { oneMinus (src, dst, n); }
-void vKYR_vOneMinus (const double* src, double* dst, unsigned n) { oneMinus (src, dst, n); }
+void vKYR_vOneMinus (const float* src, float* dst, unsigned n) { pf::reverseSubtract (src, 1.0f, dst, n); }
+void vKYR_vOneMinus (const double* src, double* dst, unsigned n) { pf::reverseSubtract (src, 1.0, dst, n); }
 
 void vKYR_vMulOneMinus (const double* a, const double* b, double* out, unsigned n)
 {
