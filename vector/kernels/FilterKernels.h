@@ -167,7 +167,9 @@ struct FilterKernels
         for (int i = 0; i < mTaps; i += int (X::lanes))
         {
             const X hv = X::template load<false> (h + i);
+#pragma GCC unroll 8
             for (unsigned s = 0; s < S; ++s)
+#pragma GCC unroll 8
                 for (unsigned g = 0; g < G; ++g)
                     acc[s][g] = madd<Isa> (X::template load<false> (x[s] + (first + std::ptrdiff_t (g)) * step + i), hv,
                                            acc[s][g]);
@@ -188,8 +190,9 @@ struct FilterKernels
                            unsigned nOut)
     {
         // Several outputs at a time share each load of h, and their independent accumulators keep
-        // the multiply-add units busy. The grouping of every output's sum does not depend on G.
-        constexpr unsigned G = std::is_same_v<T, float> ? 8 : 2;
+        // the multiply-add units busy (the unrolled group stays in registers). The grouping of
+        // every output's sum does not depend on G.
+        constexpr unsigned G = std::is_same_v<T, float> ? 8 : 4;
         const int m = mainPartLength (nOut, int (G));
         for (int k = 0; k < m; k += int (G))
             correlateGroup<T, G, S> (x, step, h, nTaps, out, k);
