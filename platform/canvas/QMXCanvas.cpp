@@ -430,8 +430,9 @@ void QMXCanvas::drawPath (const QMXPath& path, const QMXPaint& paint)
 
     if (const auto* mask = paint.getMaskFilter())
     {
-        const float sigma = mask->respectsMatrix() ? mMatrix.mapRadius (mask->getSigma()) : mask->getSigma();
-        if (std::isfinite (sigma) && sigma > 0.0f)
+        // a finite sigma under a finite matrix can still overflow: that is simply the largest blur
+        const float sigma = mask->getSigma() * (mask->respectsMatrix() ? mMatrix.mapRadius (1.0f) : 1.0f);
+        if (sigma > 0.0f)
         {
             drawBlurred (*shape, paint, std::min (sigma, QMXGaussianBlur::maxSigma));
             return;

@@ -1,0 +1,209 @@
+#include "CanvasTestSupport.h"
+#include "platform/canvas/QMXGaussianBlur.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace kyr::canvas;
+using namespace kyr::canvas::test;
+
+namespace
+{
+// draws a rect from x = edge to far right (and far past top and bottom) through a blur of sigma
+std::unique_ptr<QMXSurface> blurredEdge (float sigma, float canvasScale, float edge)
+{
+    auto surface = makeSurface (200, 40);
+    auto* canvas = surface->getCanvas();
+    canvas->scale (canvasScale, canvasScale);
+    QMXPaint paint = antiAliasedPaint (0xFFFFFFFF);
+    paint.setMaskFilter (QMXMaskFilter::makeBlur (QMXBlurStyle::normal, sigma));
+    canvas->drawRect ({ edge, -1000, 5000, 1000 }, paint);
+    return surface;
+}
+
+// where alpha along row y first reaches the level (linear between pixel centres)
+double crossing (const QMXSurface& surface, int y, double level)
+{
+    for (int x = 1; x < surface.width(); ++x)
+    {
+        const double a = alphaOf (surface.getPixel (x - 1, y)), b = alphaOf (surface.getPixel (x, y));
+        if (a < level && b >= level)
+            return x - 1 + (level - a) / (b - a);
+    }
+    return -1.0;
+}
+} // namespace
+
+TEST (BlurMask, RadiusToSigma)
+{
+    EXPECT_NEAR (QMXMaskFilter::radiusToSigma (4.0f), 2.80940f, 1e-5f);
+    EXPECT_EQ (QMXMaskFilter::radiusToSigma (0.0f), 0.0f);
+    EXPECT_EQ (QMXMaskFilter::radiusToSigma (-3.0f), 0.0f);
+    EXPECT_NEAR (QMXMaskFilter::radiusToSigma (1.0f), 1.07735f, 1e-5f);
+}
+
+TEST (BlurMask, EdgeProfileIsTheGaussianIntegral)
+{
+    const float sigma = 4.0f;
+    auto surface = blurredEdge (sigma, 1.0f, 100.0f);
+    for (int x = 86; x <= 114; x += 2)
+    {
+        const double d = x + 0.5 - 100.0; // pixel centre to the edge
+        const double expected = 255.0 * 0.5 * std::erfc (-d / (sigma * std::sqrt (2.0)));
+        EXPECT_NEAR (alphaOf (surface->getPixel (x, 20)), expected, 2.0) << "x " << x;
+    }
+    EXPECT_EQ (alphaOf (surface->getPixel (199, 20)), 255); // no fading at the clip edge
+    EXPECT_EQ (alphaOf (surface->getPixel (150, 0)), 255);
+    EXPECT_EQ (alphaOf (surface->getPixel (50, 20)), 0);
+}
+
+TEST (BlurMask, TotalCoverageIsKept)
+{
+    auto surface = makeSurface (80, 80);
+    QMXPaint paint = antiAliasedPaint (0xFF000000);
+    paint.setMaskFilter (QMXMaskFilter::makeBlur (QMXBlurStyle::normal, 3.0f));
+    surface->getCanvas()->drawRoundRect ({ 30, 30, 50, 46 }, 4.0f, paint);
+    double blurred = 0.0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x)
+            blurred += alphaOf (surface->getPixel (x, y)) / 255.0;
+    const double area = 20.0 * 16.0 - (4.0 - M_PI) * 16.0; // a rounded rect of radius 4
+    EXPECT_NEAR (blurred, area, 0.01 * area);
+    EXPECT_LT (alphaOf (surface->getPixel (40, 38)), 255); // really blurred: the middle is not full
+    EXPECT_GT (alphaOf (surface->getPixel (40, 26)), 0);
+}
+
+TEST (BlurMask, CanvasScaleTwoDoublesTheProfileWidth)
+{
+    auto single = blurredEdge (3.0f, 1.0f, 100.0f);
+    auto twice = blurredEdge (3.0f, 2.0f, 50.0f);
+    const double widthSingle = crossing (*single, 20, 0.9 * 255) - crossing (*single, 20, 0.1 * 255);
+    const double widthTwice = crossing (*twice, 20, 0.9 * 255) - crossing (*twice, 20, 0.1 * 255);
+    // 10 % to 90 % of a Gaussian edge spans 2.563 sigma
+    EXPECT_NEAR (widthSingle, 2.563 * 3.0, 0.3);
+    EXPECT_NEAR (widthTwice / widthSingle, 2.0, 0.08);
+}
+
+TEST (BlurMask, UnusableSigmaDrawsSharp)
+{
+    for (const float sigma : { 0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        auto filter = QMXMaskFilter::makeBlur (QMXBlurStyle::normal, sigma);
+        EXPECT_EQ (filter, nullptr) << sigma;
+        auto surface = makeSurface (40, 20);
+        QMXPaint paint = antiAliasedPaint (0xFFFFFFFF);
+        paint.setMaskFilter (filter);
+        surface->getCanvas()->drawRect ({ 10, 0, 30, 20 }, paint);
+        EXPECT_EQ (alphaOf (surface->getPixel (9, 10)), 0);
+        EXPECT_EQ (alphaOf (surface->getPixel (10, 10)), 255);
+    }
+}
+
+TEST (BlurMask, HugeSigmaIsCappedAndStillDraws)
+{
+    auto surface = makeSurface (50, 50);
+    QMXPaint paint = antiAliasedPaint (0xFF000000);
+    paint.setMaskFilter (QMXMaskFilter::makeBlur (QMXBlurStyle::normal, 1e30f));
+    surface->getCanvas()->drawRect ({ 0, 0, 50, 50 }, paint);
+    const int middle = alphaOf (surface->getPixel (25, 25));
+    EXPECT_GT (middle, 0);
+    EXPECT_LT (middle, 20); // 50 px of a sigma-100 blur
+}
+
+TEST (BlurMask, ShaderIsDrawnThroughTheMask)
+{
+    auto surface = makeSurface (100, 20);
+    const std::uint32_t colours[] = { 0xFFFF0000, 0xFF0000FF };
+    QMXPaint paint;
+    paint.setShader (QMXShader::makeLinear ({ 0, 0 }, { 100, 0 }, colours));
+    paint.setMaskFilter (QMXMaskFilter::makeBlur (QMXBlurStyle::normal, 2.0f));
+    surface->getCanvas()->drawRect ({ -50, -50, 150, 150 }, paint);
+    const auto left = surface->getPixel (5, 10), right = surface->getPixel (95, 10);
+    EXPECT_GT (redOf (left), 200);
+    EXPECT_LT (blueOf (left), 30);
+    EXPECT_GT (blueOf (right), 200);
+    EXPECT_EQ (alphaOf (left), 255);
+}
+
+TEST (BlurMask, BlurredHairlineStaysNearItsLine)
+{
+    auto surface = makeSurface (60, 60);
+    auto* canvas = surface->getCanvas();
+    canvas->scale (2, 2);
+    QMXPaint paint = antiAliasedPaint (0xFF000000);
+    paint.setStyle (QMXPaintStyle::stroke);
+    paint.setMaskFilter (QMXMaskFilter::makeBlur (QMXBlurStyle::normal, 1.0f));
+    canvas->drawLine (0, 15.25f, 30, 15.25f, paint); // device row 30.5, sigma 2 px
+    const int peak = alphaOf (surface->getPixel (30, 30));
+    EXPECT_NEAR (peak, 255.0 * (std::erf (0.5 / (2.0 * std::sqrt (2.0)))), 3.0);
+    EXPECT_GT (alphaOf (surface->getPixel (30, 33)), 0);
+    EXPECT_EQ (alphaOf (surface->getPixel (30, 40)), 0);
+}
+
+TEST (DropShadow, ShadowIsBlurredOffsetAndUnderTheContent)
+{
+    auto surface = makeSurface (60, 60);
+    auto* canvas = surface->getCanvas();
+    QMXPaint layerPaint;
+    layerPaint.setImageFilter (QMXImageFilter::makeDropShadow (5, 5, 2, 2, 0xFF000000));
+    const QMXRect bounds { 10, 10, 30, 30 };
+    canvas->saveLayer (&bounds, &layerPaint);
+    canvas->drawRect ({ 10, 10, 30, 30 }, QMXPaint (0xFFFF0000));
+    canvas->restore();
+
+    EXPECT_EQ (surface->getPixel (20, 20), 0xFFFF0000u); // content over its shadow
+    EXPECT_EQ (surface->getPixel (29, 29), 0xFFFF0000u);
+    const auto shadow = surface->getPixel (32, 25);    // right of the content, inside the offset shadow
+    EXPECT_GT (alphaOf (shadow), 200);
+    EXPECT_EQ (redOf (shadow), 0);
+    const auto edge = surface->getPixel (35, 25);      // the shadow's own edge, half covered
+    EXPECT_NEAR (alphaOf (edge), 255.0 * 0.5 * std::erfc (0.5 / (2.0 * std::sqrt (2.0))), 3.0);
+    EXPECT_EQ (alphaOf (surface->getPixel (8, 20)), 0); // the side away from the offset
+    EXPECT_EQ (surface->getPixel (45, 45), 0u);
+}
+
+TEST (DropShadow, FollowsTheMatrixAndTheLayerAlpha)
+{
+    auto surface = makeSurface (120, 120);
+    auto* canvas = surface->getCanvas();
+    canvas->scale (2, 2);
+    QMXPaint layerPaint;
+    layerPaint.setAlpha (128);
+    layerPaint.setImageFilter (QMXImageFilter::makeDropShadow (5, 0, 0, 0, 0xFF000000));
+    canvas->saveLayer (nullptr, &layerPaint);
+    canvas->drawRect ({ 10, 10, 30, 30 }, QMXPaint (0xFF0000FF));
+    canvas->restore();
+    // content at 20..60 device, a sharp shadow offset by 10 device pixels at 30..70
+    EXPECT_EQ (alphaOf (surface->getPixel (40, 40)), 128);
+    EXPECT_EQ (blueOf (surface->getPixel (40, 40)), 128);
+    EXPECT_EQ (surface->getPixel (65, 40), 0x80000000u);
+    EXPECT_EQ (surface->getPixel (71, 40), 0u);
+}
+
+TEST (DropShadow, FactoryRejectsUnusableNumbers)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ (QMXImageFilter::makeDropShadow (nan, 0, 1, 1, 0), nullptr);
+    EXPECT_EQ (QMXImageFilter::makeDropShadow (0, 0, -1, 1, 0), nullptr);
+    EXPECT_EQ (QMXImageFilter::makeDropShadow (0, 0, 1, std::numeric_limits<float>::infinity(), 0), nullptr);
+    EXPECT_NE (QMXImageFilter::makeDropShadow (0, 0, 0, 0, 0), nullptr);
+}
+
+TEST (GaussianBlur, ImpulseSpreadsIntoNormalisedSymmetricWeights)
+{
+    std::uint8_t plane[21 * 21] {};
+    plane[10 * 21 + 10] = 255;
+    QMXGaussianBlur::blur (plane, 21, 21, 21, 1.5f, 0.0f); // along x only
+    int total = 0;
+    for (int x = 0; x < 21; ++x)
+    {
+        total += plane[10 * 21 + x];
+        EXPECT_EQ (plane[10 * 21 + x], plane[10 * 21 + 20 - x]);
+    }
+    EXPECT_NEAR (total, 255, 4);
+    EXPECT_EQ (plane[9 * 21 + 10], 0);
+    EXPECT_EQ (QMXGaussianBlur::extentFor (2.0f), 6);
+    EXPECT_EQ (QMXGaussianBlur::extentFor (1e9f), 300);
+}
