@@ -34,11 +34,33 @@ cairo_matrix_t toCairo (const QMXMatrix& m) noexcept
     return c;
 }
 
-// cairo refuses (and then stops drawing for good) on a matrix it cannot invert
+// Cairo refuses a matrix it cannot invert, and runs out of memory on nearly singular or enormous ones;
+// either error stops its drawing for good. Such matrices draw nothing here (cairo's coordinates end near
+// 2^23 device pixels anyway).
 bool isInvertible (const QMXMatrix& m) noexcept
 {
     const double det = static_cast<double> (m.scaleX) * m.scaleY - static_cast<double> (m.skewX) * m.skewY;
-    return m.isFinite() && std::isfinite (det) && det != 0.0;
+    const float largest = std::max ({ std::abs (m.scaleX), std::abs (m.skewX), std::abs (m.skewY), std::abs (m.scaleY) });
+    return m.isFinite() && std::abs (det) >= 1e-10 && largest <= 1e6f && std::abs (m.transX) <= 1e8f
+           && std::abs (m.transY) <= 1e8f;
+}
+
+// Cairo's fixed-point coordinates overflow a little above 2^23; geometry beyond this (in device pixels)
+// is not handed to it, as it can crash while stroking such shapes.
+constexpr float kCairoRange = 4194304.0f;
+
+bool withinCairoRange (const QMXRect& device) noexcept
+{
+    return device.isFinite() && device.left >= -kCairoRange && device.top >= -kCairoRange && device.right <= kCairoRange
+           && device.bottom <= kCairoRange;
+}
+
+// how far a stroke reaches beyond its path, in local units (miters, square caps)
+float strokeReach (const QMXPaint& paint) noexcept
+{
+    if (paint.getStyle() != QMXPaintStyle::stroke)
+        return 0.0f;
+    return paint.getStrokeWidth() * 0.5f * std::max (paint.getStrokeMiter(), 1.5f);
 }
 
 float axisScale (const QMXMatrix& m, float x, float y) noexcept
@@ -157,7 +179,7 @@ int QMXCanvas::saveLayer (const QMXRect* bounds, const QMXPaint* paint)
     // bounds are rounded out to whole device pixels, and widened by what a shadow can reach
     const bool bounded = bounds != nullptr && bounds->isFinite() && isInvertible (mMatrix);
     auto clipDevice = [this] (const QMXRect& local) {
-        const auto r = roundOut (mMatrix.mapRect (local));
+        const auto r = roundOut (intersect (mMatrix.mapRect (local), getDeviceClipBounds()));
         cairo_save (mCairo);
         cairo_identity_matrix (mCairo);
         cairo_rectangle (mCairo, r.x, r.y, r.w, r.h);
@@ -321,6 +343,9 @@ void QMXCanvas::clipShape (const QMXPath& path, QMXClipOp op, bool antiAlias)
         return;
     if (op == QMXClipOp::difference && path.isEmpty())
         return;
+    // a shape beyond cairo's range is left out (it would not fit in the fixed-point coordinates)
+    if (! path.isEmpty() && ! withinCairoRange (mMatrix.mapRect (path.getBounds())))
+        return;
     const auto outer = getDeviceClipBounds().outset (1.0f, 1.0f);
     cairo_set_antialias (mCairo, antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     emitPath (mCairo, path, 0.1f / resolutionScale (mMatrix));
@@ -427,6 +452,11 @@ void QMXCanvas::drawPath (const QMXPath& path, const QMXPaint& paint)
             shape = &effected;
     if (shape->isEmpty())
         return;
+    const float reach = strokeReach (paint);
+    // one more pixel for antialiasing and hairlines
+    const auto deviceBounds = mMatrix.mapRect (shape->getBounds().outset (reach, reach)).outset (2.0f, 2.0f);
+    if (! withinCairoRange (deviceBounds))
+        return;
 
     if (const auto* mask = paint.getMaskFilter())
     {
@@ -434,7 +464,7 @@ void QMXCanvas::drawPath (const QMXPath& path, const QMXPaint& paint)
         const float sigma = mask->getSigma() * (mask->respectsMatrix() ? mMatrix.mapRadius (1.0f) : 1.0f);
         if (sigma > 0.0f)
         {
-            drawBlurred (*shape, paint, std::min (sigma, QMXGaussianBlur::maxSigma));
+            drawBlurred (*shape, paint, deviceBounds, std::min (sigma, QMXGaussianBlur::maxSigma));
             return;
         }
     }
@@ -442,13 +472,9 @@ void QMXCanvas::drawPath (const QMXPath& path, const QMXPaint& paint)
     renderCoverage (mCairo, *shape, paint);
 }
 
-void QMXCanvas::drawBlurred (const QMXPath& path, const QMXPaint& paint, float sigma)
+void QMXCanvas::drawBlurred (const QMXPath& path, const QMXPaint& paint, const QMXRect& shapeBounds, float sigma)
 {
     const auto reach = static_cast<float> (QMXGaussianBlur::extentFor (sigma));
-    float pen = 0.0f;
-    if (paint.getStyle() == QMXPaintStyle::stroke)
-        pen = paint.getStrokeWidth() * 0.5f * std::max (paint.getStrokeMiter(), 1.5f);
-    auto shapeBounds = mMatrix.mapRect (path.getBounds().outset (pen, pen)).outset (2.0f, 2.0f);
     const auto area = roundOut (intersect (shapeBounds.outset (reach, reach), getDeviceClipBounds().outset (reach, reach)));
     if (area.w <= 0 || area.h <= 0)
         return;
@@ -554,7 +580,8 @@ void QMXCanvas::drawImage (const QMXImage& image, float x, float y, const QMXPai
 void QMXCanvas::drawImageRect (const QMXImage& image, const QMXRect& src, const QMXRect& dst, QMXSampling sampling,
                                const QMXPaint* paint, bool padEdges)
 {
-    if (! isInvertible (mMatrix) || ! src.isFinite() || ! dst.isFinite() || src.isEmpty() || dst.isEmpty())
+    if (! isInvertible (mMatrix) || ! src.isFinite() || ! dst.isFinite() || src.isEmpty() || dst.isEmpty()
+        || ! withinCairoRange (mMatrix.mapRect (dst)))
         return;
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface (image.cairoSurface());
     const double sx = static_cast<double> (src.width()) / dst.width();

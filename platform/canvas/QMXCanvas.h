@@ -103,7 +103,7 @@ private:
     void setSource (const QMXPaint& paint);
     // fills or strokes the path on cr as the paint says, with cr's matrix already the canvas matrix
     void renderCoverage (_cairo* cr, const QMXPath& path, const QMXPaint& paint) const;
-    void drawBlurred (const QMXPath& path, const QMXPaint& paint, float deviceSigma);
+    void drawBlurred (const QMXPath& path, const QMXPaint& paint, const QMXRect& deviceBounds, float deviceSigma);
     void compositeLayer (const SaveRecord& record);
 
     _cairo* mCairo;
