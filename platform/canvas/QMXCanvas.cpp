@@ -474,35 +474,41 @@ void QMXCanvas::drawPath (const QMXPath& path, const QMXPaint& paint)
 
 void QMXCanvas::drawBlurred (const QMXPath& path, const QMXPaint& paint, const QMXRect& shapeBounds, float sigma)
 {
+    // coverage is needed within the blur's reach of the clip; the result only inside the clip
     const auto reach = static_cast<float> (QMXGaussianBlur::extentFor (sigma));
-    const auto area = roundOut (intersect (shapeBounds.outset (reach, reach), getDeviceClipBounds().outset (reach, reach)));
-    if (area.w <= 0 || area.h <= 0)
+    const auto clip = getDeviceClipBounds();
+    const auto area = roundOut (intersect (shapeBounds, clip.outset (reach, reach)));
+    const auto visible = roundOut (intersect (shapeBounds.outset (reach, reach), clip));
+    if (area.w <= 0 || area.h <= 0 || visible.w <= 0 || visible.h <= 0)
         return;
 
-    cairo_surface_t* mask = cairo_image_surface_create (CAIRO_FORMAT_A8, area.w, area.h);
-    if (cairo_surface_status (mask) != CAIRO_STATUS_SUCCESS)
+    cairo_surface_t* coverage = cairo_image_surface_create (CAIRO_FORMAT_A8, area.w, area.h);
+    cairo_surface_t* mask = cairo_image_surface_create (CAIRO_FORMAT_A8, visible.w, visible.h);
+    if (cairo_surface_status (coverage) == CAIRO_STATUS_SUCCESS && cairo_surface_status (mask) == CAIRO_STATUS_SUCCESS)
     {
-        cairo_surface_destroy (mask);
-        return;
-    }
-    cairo_t* cr = cairo_create (mask);
-    cairo_translate (cr, -area.x, -area.y);
-    const auto m = toCairo (mMatrix);
-    cairo_transform (cr, &m);
-    renderCoverage (cr, path, paint);
-    cairo_destroy (cr);
-    cairo_surface_flush (mask);
-    QMXGaussianBlur::blur (cairo_image_surface_get_data (mask), area.w, area.h, cairo_image_surface_get_stride (mask),
-                           sigma, sigma);
-    cairo_surface_mark_dirty (mask);
+        cairo_t* cr = cairo_create (coverage);
+        cairo_translate (cr, -area.x, -area.y);
+        const auto m = toCairo (mMatrix);
+        cairo_transform (cr, &m);
+        renderCoverage (cr, path, paint);
+        cairo_destroy (cr);
+        cairo_surface_flush (coverage);
+        cairo_surface_flush (mask);
+        QMXGaussianBlur::blur (cairo_image_surface_get_data (coverage), area.w, area.h,
+                               cairo_image_surface_get_stride (coverage), cairo_image_surface_get_data (mask),
+                               visible.x - area.x, visible.y - area.y, visible.w, visible.h,
+                               cairo_image_surface_get_stride (mask), sigma, sigma);
+        cairo_surface_mark_dirty (mask);
 
-    // the source is fixed in local space first, then the mask is laid in device space
-    setSource (paint);
-    cairo_save (mCairo);
-    cairo_identity_matrix (mCairo);
-    cairo_mask_surface (mCairo, mask, area.x, area.y);
-    cairo_restore (mCairo);
+        // the source is fixed in local space first, then the mask is laid in device space
+        setSource (paint);
+        cairo_save (mCairo);
+        cairo_identity_matrix (mCairo);
+        cairo_mask_surface (mCairo, mask, visible.x, visible.y);
+        cairo_restore (mCairo);
+    }
     cairo_surface_destroy (mask);
+    cairo_surface_destroy (coverage);
 }
 
 void QMXCanvas::drawRect (const QMXRect& rect, const QMXPaint& paint)

@@ -55,48 +55,61 @@ int QMXGaussianBlur::extentFor (float sigma) noexcept
 
 void QMXGaussianBlur::blur (std::uint8_t* pixels, int width, int height, int rowBytes, float sigmaX, float sigmaY)
 {
-    if (pixels == nullptr || width <= 0 || height <= 0)
+    if (pixels == nullptr || width <= 0 || height <= 0 || (extentFor (sigmaX) == 0 && extentFor (sigmaY) == 0))
+        return;
+    std::vector<std::uint8_t> copy (static_cast<std::size_t> (width) * static_cast<std::size_t> (height));
+    for (int y = 0; y < height; ++y)
+        std::copy_n (pixels + static_cast<std::ptrdiff_t> (y) * rowBytes, width, copy.data() + static_cast<std::ptrdiff_t> (y) * width);
+    blur (copy.data(), width, height, width, pixels, 0, 0, width, height, rowBytes, sigmaX, sigmaY);
+}
+
+void QMXGaussianBlur::blur (const std::uint8_t* src, int width, int height, int srcRowBytes, std::uint8_t* dst,
+                            int dstX, int dstY, int dstWidth, int dstHeight, int dstRowBytes, float sigmaX, float sigmaY)
+{
+    if (src == nullptr || dst == nullptr || width <= 0 || height <= 0 || dstWidth <= 0 || dstHeight <= 0)
         return;
     const int rx = extentFor (sigmaX);
     const int ry = extentFor (sigmaY);
-    if (rx == 0 && ry == 0)
-        return;
     const auto wx = rx > 0 ? kernelFor (std::min (sigmaX, maxSigma), rx) : std::vector<float> { 1.0f };
     const auto wy = ry > 0 ? kernelFor (std::min (sigmaY, maxSigma), ry) : std::vector<float> { 1.0f };
-    const auto w = static_cast<std::size_t> (width);
+    const auto w = static_cast<std::size_t> (dstWidth);
 
-    // horizontal pass into a float plane with ry empty rows above and below, so the vertical pass
-    // needs no bounds checks; rows that are all zero stay zero and are remembered as such
-    const auto h = static_cast<std::size_t> (height);
-    const auto paddedRows = h + 2 * static_cast<std::size_t> (ry);
-    std::vector<float> plane (w * paddedRows, 0.0f);
-    std::vector<unsigned char> rowHasInk (paddedRows, 0);
-    std::vector<float> source (w + 2 * static_cast<std::size_t> (rx), 0.0f);
-    for (std::size_t y = 0; y < h; ++y)
+    // horizontal pass over the source rows the output needs (dstY - ry .. dstY + dstHeight + ry), into
+    // a float plane whose rows outside the source stay zero; rows without ink are remembered as such
+    const int firstRow = dstY - ry;
+    const auto planeRows = static_cast<std::size_t> (dstHeight) + 2 * static_cast<std::size_t> (ry);
+    std::vector<float> plane (w * planeRows, 0.0f);
+    std::vector<unsigned char> rowHasInk (planeRows, 0);
+    // the source row from dstX - rx to dstX + dstWidth + rx, zero outside the source
+    std::vector<float> row (w + 2 * static_cast<std::size_t> (rx), 0.0f);
+    const int from = std::max (0, dstX - rx), to = std::min (width, dstX + dstWidth + rx);
+    for (std::size_t r = 0; r < planeRows; ++r)
     {
-        const std::uint8_t* row = pixels + y * static_cast<std::size_t> (rowBytes);
+        const int y = firstRow + static_cast<int> (r);
+        if (y < 0 || y >= height || from >= to)
+            continue;
+        const std::uint8_t* in = src + static_cast<std::ptrdiff_t> (y) * srcRowBytes;
         bool ink = false;
-        for (std::size_t x = 0; x < w; ++x)
+        for (int x = from; x < to; ++x)
         {
-            source[x + static_cast<std::size_t> (rx)] = row[x] * (1.0f / 255.0f);
-            ink = ink || row[x] != 0;
+            row[static_cast<std::size_t> (x - (dstX - rx))] = in[x] * (1.0f / 255.0f);
+            ink = ink || in[x] != 0;
         }
         if (! ink)
             continue;
-        rowHasInk[y + static_cast<std::size_t> (ry)] = 1;
-        convolveRow (source.data() + rx, plane.data() + (y + static_cast<std::size_t> (ry)) * w, width, wx.data(), rx);
+        rowHasInk[r] = 1;
+        convolveRow (row.data() + rx, plane.data() + r * w, dstWidth, wx.data(), rx);
     }
 
     // vertical pass: each output row gathers its 2 ry + 1 neighbours
     std::vector<float> sum (w);
-    for (std::size_t y = 0; y < h; ++y)
+    for (std::size_t y = 0; y < static_cast<std::size_t> (dstHeight); ++y)
     {
-        const std::size_t centre = y + static_cast<std::size_t> (ry);
         std::fill (sum.begin(), sum.end(), 0.0f);
         bool any = false;
         for (int k = -ry; k <= ry; ++k)
         {
-            const std::size_t r = centre + static_cast<std::size_t> (static_cast<std::ptrdiff_t> (k));
+            const std::size_t r = y + static_cast<std::size_t> (ry + k);
             if (! rowHasInk[r])
                 continue;
             any = true;
@@ -105,7 +118,7 @@ void QMXGaussianBlur::blur (std::uint8_t* pixels, int width, int height, int row
             for (std::size_t x = 0; x < w; ++x)
                 sum[x] += wk * in[x];
         }
-        std::uint8_t* out = pixels + y * static_cast<std::size_t> (rowBytes);
+        std::uint8_t* out = dst + static_cast<std::ptrdiff_t> (y) * dstRowBytes;
         if (! any)
         {
             std::fill (out, out + w, std::uint8_t { 0 });

@@ -18,5 +18,10 @@ public:
     // on a pixel boundary comes out as the exact erf profile. Outside the plane counts as empty.
     // A sigma that is not finite or not > 0 leaves that direction sharp.
     static void blur (std::uint8_t* pixels, int width, int height, int rowBytes, float sigmaX, float sigmaY);
+
+    // Blurs src into dst, where dst covers the rect (dstX, dstY, dstWidth, dstHeight) of src's coordinates
+    // (it may reach outside src). Only what dst needs is computed, so a small window of a large blur is cheap.
+    static void blur (const std::uint8_t* src, int width, int height, int srcRowBytes, std::uint8_t* dst, int dstX,
+                      int dstY, int dstWidth, int dstHeight, int dstRowBytes, float sigmaX, float sigmaY);
 };
 } // namespace kyr::canvas

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace kyr::canvas;
 using namespace kyr::canvas::test;
@@ -206,4 +207,32 @@ TEST (GaussianBlur, ImpulseSpreadsIntoNormalisedSymmetricWeights)
     EXPECT_EQ (plane[9 * 21 + 10], 0);
     EXPECT_EQ (QMXGaussianBlur::extentFor (2.0f), 6);
     EXPECT_EQ (QMXGaussianBlur::extentFor (1e9f), 300);
+}
+
+TEST (GaussianBlur, WindowMatchesTheSameWindowOfTheWholeBlur)
+{
+    constexpr int w = 40, h = 30;
+    std::vector<std::uint8_t> source (w * h, 0);
+    for (int y = 8; y < 20; ++y)
+        for (int x = 5; x < 33; ++x)
+            source[y * w + x] = static_cast<std::uint8_t> ((x * 37 + y * 11) % 256);
+    std::vector<std::uint8_t> whole = source;
+    QMXGaussianBlur::blur (whole.data(), w, h, w, 2.5f, 1.5f);
+    // a window partly outside the source on the left and bottom
+    constexpr int wx = -6, wy = 12, ww = 20, wh = 25;
+    std::vector<std::uint8_t> window (ww * wh, 0xEE);
+    QMXGaussianBlur::blur (source.data(), w, h, w, window.data(), wx, wy, ww, wh, ww, 2.5f, 1.5f);
+    for (int y = 0; y < wh; ++y)
+        for (int x = 0; x < ww; ++x)
+        {
+            const int sx = wx + x, sy = wy + y;
+            const bool inside = sx >= 0 && sx < w && sy >= 0 && sy < h;
+            // outside the source the blur still spreads ink, which the whole-plane blur cannot show
+            if (inside)
+            {
+                ASSERT_EQ (window[y * ww + x], whole[sy * w + sx]) << x << "," << y;
+            }
+        }
+    EXPECT_GT (window[(14 - wy) * ww + (2 - wx)], 0); // ink spread left of the source's column 5
+    EXPECT_EQ (window[(wh - 1) * ww + 0], 0);          // far below and left: nothing
 }
