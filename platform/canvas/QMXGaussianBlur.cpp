@@ -31,7 +31,7 @@ std::vector<float> kernelFor (float sigma, int radius)
 }
 
 // out[x] = sum over k of w[|k|] · in[x + k], where `in` is readable from -radius to count + radius
-void convolveRow (const float* in, float* out, int count, const float* w, int radius) noexcept
+void convolveSpan (const float* in, float* out, int count, const float* w, int radius) noexcept
 {
     for (int x = 0; x < count; ++x)
         out[x] = w[0] * in[x];
@@ -42,6 +42,32 @@ void convolveRow (const float* in, float* out, int count, const float* w, int ra
         const float* right = in + k;
         for (int x = 0; x < count; ++x)
             out[x] += wk * (left[x] + right[x]);
+    }
+}
+// As convolveSpan over a whole row, but where the window of an output holds one value throughout, the
+// output is that value (the weights sum to 1): only the stretches near a change in the row are convolved.
+void convolveRow (const float* in, float* out, int count, const float* w, int radius, std::vector<int>& changes)
+{
+    changes.clear();
+    for (int i = -radius + 1; i < count + radius; ++i)
+        if (in[i] != in[i - 1])
+            changes.push_back (i);
+    // a change at i reaches the outputs i - radius .. i + radius - 1
+    int x = 0;
+    std::size_t c = 0;
+    while (x < count)
+    {
+        const int start = c < changes.size() ? std::clamp (changes[c] - radius, x, count) : count;
+        for (; x < start; ++x)
+            out[x] = in[x];
+        if (x >= count)
+            break;
+        int stop = changes[c++] + radius;
+        while (c < changes.size() && changes[c] - radius <= stop)
+            stop = changes[c++] + radius;
+        stop = std::min (stop, count);
+        convolveSpan (in + x, out + x, stop - x, w, radius);
+        x = stop;
     }
 }
 } // namespace
@@ -82,6 +108,7 @@ void QMXGaussianBlur::blur (const std::uint8_t* src, int width, int height, int 
     std::vector<unsigned char> rowHasInk (planeRows, 0);
     // the source row from dstX - rx to dstX + dstWidth + rx, zero outside the source
     std::vector<float> row (w + 2 * static_cast<std::size_t> (rx), 0.0f);
+    std::vector<int> changes;
     const int from = std::max (0, dstX - rx), to = std::min (width, dstX + dstWidth + rx);
     for (std::size_t r = 0; r < planeRows; ++r)
     {
@@ -98,25 +125,47 @@ void QMXGaussianBlur::blur (const std::uint8_t* src, int width, int height, int 
         if (! ink)
             continue;
         rowHasInk[r] = 1;
-        convolveRow (row.data() + rx, plane.data() + r * w, dstWidth, wx.data(), rx);
+        convolveRow (row.data() + rx, plane.data() + r * w, dstWidth, wx.data(), rx, changes);
     }
 
-    // vertical pass: each output row gathers its 2 ry + 1 neighbours
+    // vertical pass: each output row gathers its 2 ry + 1 neighbours, folded in pairs of equal weight;
+    // where all of them are the same row, the output is that row
+    std::vector<int> changedRows (planeRows + 1, 0); // running count of rows that differ from the one above
+    for (std::size_t r = 1; r < planeRows; ++r)
+    {
+        const bool same = rowHasInk[r] == rowHasInk[r - 1]
+                          && (! rowHasInk[r] || std::equal (plane.data() + r * w, plane.data() + (r + 1) * w, plane.data() + (r - 1) * w));
+        changedRows[r + 1] = changedRows[r] + (same ? 0 : 1);
+    }
     std::vector<float> sum (w);
     for (std::size_t y = 0; y < static_cast<std::size_t> (dstHeight); ++y)
     {
-        std::fill (sum.begin(), sum.end(), 0.0f);
+        const std::size_t centre = y + static_cast<std::size_t> (ry);
+        const float* source = sum.data();
         bool any = false;
-        for (int k = -ry; k <= ry; ++k)
+        if (changedRows[y + 2 * static_cast<std::size_t> (ry) + 1] == changedRows[y + 1])
         {
-            const std::size_t r = y + static_cast<std::size_t> (ry + k);
-            if (! rowHasInk[r])
-                continue;
-            any = true;
-            const float wk = wy[static_cast<std::size_t> (std::abs (k))];
-            const float* in = plane.data() + r * w;
+            any = rowHasInk[centre] != 0;
+            source = plane.data() + centre * w;
+        }
+        else
+        {
+            const float* middle = plane.data() + centre * w;
             for (std::size_t x = 0; x < w; ++x)
-                sum[x] += wk * in[x];
+                sum[x] = wy[0] * middle[x];
+            any = rowHasInk[centre] != 0;
+            for (int k = 1; k <= ry; ++k)
+            {
+                const std::size_t above = centre - static_cast<std::size_t> (k), below = centre + static_cast<std::size_t> (k);
+                if (! rowHasInk[above] && ! rowHasInk[below])
+                    continue;
+                any = true;
+                const float wk = wy[static_cast<std::size_t> (k)];
+                const float* a = plane.data() + above * w;
+                const float* b = plane.data() + below * w;
+                for (std::size_t x = 0; x < w; ++x)
+                    sum[x] += wk * (a[x] + b[x]);
+            }
         }
         std::uint8_t* out = dst + static_cast<std::ptrdiff_t> (y) * dstRowBytes;
         if (! any)
@@ -126,7 +175,7 @@ void QMXGaussianBlur::blur (const std::uint8_t* src, int width, int height, int 
         }
         for (std::size_t x = 0; x < w; ++x)
         {
-            const float v = sum[x] * 255.0f + 0.5f;
+            const float v = source[x] * 255.0f + 0.5f;
             out[x] = static_cast<std::uint8_t> (v <= 0.0f ? 0.0f : (v >= 255.0f ? 255.0f : v));
         }
     }
