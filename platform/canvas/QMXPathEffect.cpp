@@ -44,7 +44,7 @@ QMXDashPathEffect::QMXDashPathEffect (std::vector<float> intervals, float phase)
 bool QMXDashPathEffect::filterPath (QMXPath& dst, const QMXPath& src, float resScale) const
 {
     dst.reset();
-    const QMXPathMeasure measure (src, false, resScale);
+    const QMXPathMeasure measure (src, false, resScale, QMXPathMeasure::drawingTolerance);
     const auto count = mIntervals.size();
 
     // refuse before cutting anything when the dash pattern would make too many pieces
@@ -132,7 +132,7 @@ private:
 bool QMXDiscretePathEffect::filterPath (QMXPath& dst, const QMXPath& src, float resScale) const
 {
     dst.reset();
-    const QMXPathMeasure measure (src, false, resScale);
+    const QMXPathMeasure measure (src, false, resScale, QMXPathMeasure::drawingTolerance);
 
     double expected = 0.0;
     for (int c = 0; c < measure.getContourCount(); ++c)

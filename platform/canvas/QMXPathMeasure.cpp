@@ -56,15 +56,16 @@ void flattenCubic (const QMXPoint* p, float tolerance, Emit&& emit)
 }
 } // namespace
 
-float QMXPathMeasure::toleranceFor (float resScale) noexcept
+float QMXPathMeasure::toleranceFor (float resScale, float deviceTolerance) noexcept
 {
     const float scale = std::isfinite (resScale) && resScale > 1e-6f ? resScale : 1.0f;
-    return 0.01f / scale;
+    const float device = std::isfinite (deviceTolerance) && deviceTolerance > 1e-4f ? deviceTolerance : measuringTolerance;
+    return device / scale;
 }
 
-QMXPathMeasure::QMXPathMeasure (const QMXPath& path, bool forceClosed, float resScale)
+QMXPathMeasure::QMXPathMeasure (const QMXPath& path, bool forceClosed, float resScale, float deviceTolerance)
 {
-    const float tolerance = toleranceFor (resScale);
+    const float tolerance = toleranceFor (resScale, deviceTolerance);
     Contour current;
     auto finish = [&] (bool closed) {
         if (current.points.size() > 1 && (closed || forceClosed))

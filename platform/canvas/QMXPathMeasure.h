@@ -1,6 +1,7 @@
 #pragma once
 // Lengths of a path's contours and pieces cut from them. Curves are flattened to a polyline that stays
-// within 0.01 device pixel (resScale = device pixels per path unit), so lengths are good to ~1e-3.
+// within a tolerance in device pixels (resScale = device pixels per path unit): 0.01 by default, so that
+// lengths are good to ~1e-3; path effects use 0.1, which is finer than the eye and strokes much faster.
 
 #include "platform/canvas/QMXPath.h"
 
@@ -13,7 +14,11 @@ class QMXPathMeasure
 public:
     // forceClosed measures every contour as if closed; otherwise the closing segment counts only for
     // contours that end with a close verb. Contours of zero length are skipped.
-    explicit QMXPathMeasure (const QMXPath& path, bool forceClosed = false, float resScale = 1.0f);
+    static constexpr float measuringTolerance = 0.01f;
+    static constexpr float drawingTolerance = 0.1f;
+
+    explicit QMXPathMeasure (const QMXPath& path, bool forceClosed = false, float resScale = 1.0f,
+                             float deviceTolerance = measuringTolerance);
 
     int getContourCount() const noexcept { return static_cast<int> (mContours.size()); }
     float getLength (int contour) const noexcept;
@@ -26,7 +31,7 @@ public:
     void getSegment (int contour, float startDistance, float stopDistance, QMXPath& dst, bool startWithMove) const;
 
     // flattening tolerance in path units for a given device scale
-    static float toleranceFor (float resScale) noexcept;
+    static float toleranceFor (float resScale, float deviceTolerance = measuringTolerance) noexcept;
 
 private:
     struct Contour
