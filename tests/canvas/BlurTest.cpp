@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace kyr::canvas;
@@ -209,6 +212,58 @@ TEST (GaussianBlur, ImpulseSpreadsIntoNormalisedSymmetricWeights)
     EXPECT_EQ (QMXGaussianBlur::extentFor (1e9f), 300);
 }
 
+namespace
+{
+// the blur of a plane at (x, y), straight from the definition in double precision
+double referenceBlur (const std::vector<std::uint8_t>& plane, int w, int h, int x, int y, double sx, double sy)
+{
+    auto weights = [] (double sigma, int k) {
+        if (sigma <= 0.0)
+            return k == 0 ? 1.0 : 0.0;
+        const int radius = static_cast<int> (std::ceil (3.0 * sigma));
+        if (std::abs (k) > radius)
+            return 0.0;
+        double total = 0.0;
+        for (int i = -radius; i <= radius; ++i)
+            total += 0.5 * (std::erf ((i + 0.5) / (sigma * std::sqrt (2.0))) - std::erf ((i - 0.5) / (sigma * std::sqrt (2.0))));
+        return 0.5 * (std::erf ((k + 0.5) / (sigma * std::sqrt (2.0))) - std::erf ((k - 0.5) / (sigma * std::sqrt (2.0)))) / total;
+    };
+    double sum = 0.0;
+    for (int v = 0; v < h; ++v)
+        for (int u = 0; u < w; ++u)
+            if (plane[static_cast<std::size_t> (v * w + u)] != 0)
+                sum += plane[static_cast<std::size_t> (v * w + u)] * weights (sx, u - x) * weights (sy, v - y);
+    return sum;
+}
+} // namespace
+
+TEST (GaussianBlur, MatchesTheDefinitionOnRandomShapes)
+{
+    std::mt19937 random (5);
+    constexpr int w = 48, h = 36;
+    for (const auto& [sx, sy] : { std::pair { 2.5f, 1.5f }, std::pair { 0.0f, 3.0f }, std::pair { 4.0f, 0.7f } })
+    {
+        // blocks of solid ink with a few odd pixels: long runs and rows repeat, as in real masks
+        std::vector<std::uint8_t> source (w * h, 0);
+        for (int block = 0; block < 4; ++block)
+        {
+            const int x0 = static_cast<int> (random() % 40), y0 = static_cast<int> (random() % 30);
+            const auto value = static_cast<std::uint8_t> (random() % 256);
+            for (int y = y0; y < std::min (h, y0 + 9); ++y)
+                for (int x = x0; x < std::min (w, x0 + 12); ++x)
+                    source[y * w + x] = value;
+        }
+        for (int i = 0; i < 10; ++i)
+            source[random() % source.size()] = static_cast<std::uint8_t> (random() % 256);
+        std::vector<std::uint8_t> blurred = source;
+        QMXGaussianBlur::blur (blurred.data(), w, h, w, sx, sy);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_NEAR (blurred[y * w + x], referenceBlur (source, w, h, x, y, sx, sy), 0.51 + 1e-3)
+                    << x << "," << y << " sigma " << sx << " " << sy;
+    }
+}
+
 TEST (GaussianBlur, WindowMatchesTheSameWindowOfTheWholeBlur)
 {
     constexpr int w = 40, h = 30;
@@ -218,21 +273,25 @@ TEST (GaussianBlur, WindowMatchesTheSameWindowOfTheWholeBlur)
             source[y * w + x] = static_cast<std::uint8_t> ((x * 37 + y * 11) % 256);
     std::vector<std::uint8_t> whole = source;
     QMXGaussianBlur::blur (whole.data(), w, h, w, 2.5f, 1.5f);
-    // a window partly outside the source on the left and bottom
-    constexpr int wx = -6, wy = 12, ww = 20, wh = 25;
-    std::vector<std::uint8_t> window (ww * wh, 0xEE);
-    QMXGaussianBlur::blur (source.data(), w, h, w, window.data(), wx, wy, ww, wh, ww, 2.5f, 1.5f);
-    for (int y = 0; y < wh; ++y)
-        for (int x = 0; x < ww; ++x)
-        {
-            const int sx = wx + x, sy = wy + y;
-            const bool inside = sx >= 0 && sx < w && sy >= 0 && sy < h;
-            // outside the source the blur still spreads ink, which the whole-plane blur cannot show
-            if (inside)
+    // one window partly outside the source on the left and bottom, one well inside it
+    for (const auto& [wx, wy, ww, wh] : { std::tuple { -6, 12, 20, 25 }, std::tuple { 17, 9, 12, 8 } })
+    {
+        std::vector<std::uint8_t> window (static_cast<std::size_t> (ww * wh), 0xEE);
+        QMXGaussianBlur::blur (source.data(), w, h, w, window.data(), wx, wy, ww, wh, ww, 2.5f, 1.5f);
+        for (int y = 0; y < wh; ++y)
+            for (int x = 0; x < ww; ++x)
             {
-                ASSERT_EQ (window[y * ww + x], whole[sy * w + sx]) << x << "," << y;
+                const int sx = wx + x, sy = wy + y;
+                const bool inside = sx >= 0 && sx < w && sy >= 0 && sy < h;
+                if (inside)
+                {
+                    ASSERT_EQ (window[static_cast<std::size_t> (y * ww + x)], whole[static_cast<std::size_t> (sy * w + sx)])
+                        << x << "," << y;
+                }
+                else if (sx < 5 - 8 || sy >= 20 + 5) // beyond the reach of the ink
+                {
+                    ASSERT_EQ (window[static_cast<std::size_t> (y * ww + x)], 0) << x << "," << y;
+                }
             }
-        }
-    EXPECT_GT (window[(14 - wy) * ww + (2 - wx)], 0); // ink spread left of the source's column 5
-    EXPECT_EQ (window[(wh - 1) * ww + 0], 0);          // far below and left: nothing
+    }
 }

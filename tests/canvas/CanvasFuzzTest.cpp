@@ -200,3 +200,29 @@ TEST_P (CanvasFuzz, HostileInputGivesValidResultsInBoundedTime)
 }
 
 INSTANTIATE_TEST_SUITE_P (Seeds, CanvasFuzz, ::testing::Values (20261217u, 1u, 2u, 3u, 4u, 5u));
+
+TEST (CanvasHostile, EnormousFiniteShapesAreSkippedNotHandedToCairo)
+{
+    constexpr float big = std::numeric_limits<float>::max();
+    const QMXRect rects[] = { { -1e30f, 5, 1e30f, 60 }, { -big, -big, big, big }, { 3, 4, 3e12f, 1e9f }, { 10, 10, 50, 50 } };
+    const float widths[] = { 0.0f, 2.0f, 1e30f, big };
+    auto surface = makeSurface (64, 64);
+    auto* canvas = surface->getCanvas();
+    for (const auto& rect : rects)
+        for (const float width : widths)
+            for (const auto style : { QMXPaintStyle::fill, QMXPaintStyle::stroke })
+            {
+                QMXPaint paint = antiAliasedPaint (0xFF000000);
+                paint.setStyle (style);
+                paint.setStrokeWidth (width);
+                paint.setStrokeJoin (QMXStrokeJoin::round);
+                paint.setStrokeCap (QMXStrokeCap::round);
+                canvas->drawRoundRect (rect, 43.0f, paint);
+                canvas->drawArc (rect, 10.0f, 300.0f, true, paint);
+            }
+    // the ordinary rect was drawn, and the canvas still works
+    EXPECT_EQ (alphaOf (surface->getPixel (30, 30)), 255);
+    canvas->clear (0);
+    canvas->drawRect ({ 0, 0, 4, 4 }, QMXPaint (0xFF00FF00));
+    EXPECT_EQ (surface->getPixel (1, 1), 0xFF00FF00u);
+}
