@@ -30,8 +30,12 @@ std::vector<float> kernelFor (float sigma, int radius)
     return weights;
 }
 
+// The two inner loops run in AVX2 where the processor has it (chosen once at load time); without fused
+// multiply-adds both versions give the same bits.
+#define KYR_BLUR_KERNEL __attribute__ ((target_clones ("avx2", "default")))
+
 // out[x] = sum over k of w[|k|] · in[x + k], where `in` is readable from -radius to count + radius
-void convolveSpan (const float* in, float* out, int count, const float* w, int radius) noexcept
+KYR_BLUR_KERNEL void convolveSpan (const float* __restrict in, float* __restrict out, int count, const float* w, int radius) noexcept
 {
     for (int x = 0; x < count; ++x)
         out[x] = w[0] * in[x];
@@ -44,6 +48,13 @@ void convolveSpan (const float* in, float* out, int count, const float* w, int r
             out[x] += wk * (left[x] + right[x]);
     }
 }
+// sum[x] += weight · (a[x] + b[x])
+KYR_BLUR_KERNEL void addWeightedPair (float* __restrict sum, const float* __restrict a, const float* __restrict b, float weight, std::size_t count) noexcept
+{
+    for (std::size_t x = 0; x < count; ++x)
+        sum[x] += weight * (a[x] + b[x]);
+}
+
 // As convolveSpan over a whole row, but where the window of an output holds one value throughout, the
 // output is that value (the weights sum to 1): only the stretches near a change in the row are convolved.
 void convolveRow (const float* in, float* out, int count, const float* w, int radius, std::vector<int>& changes)
@@ -161,10 +172,7 @@ void QMXGaussianBlur::blur (const std::uint8_t* src, int width, int height, int 
                     continue;
                 any = true;
                 const float wk = wy[static_cast<std::size_t> (k)];
-                const float* a = plane.data() + above * w;
-                const float* b = plane.data() + below * w;
-                for (std::size_t x = 0; x < w; ++x)
-                    sum[x] += wk * (a[x] + b[x]);
+                addWeightedPair (sum.data(), plane.data() + above * w, plane.data() + below * w, wk, w);
             }
         }
         std::uint8_t* out = dst + static_cast<std::ptrdiff_t> (y) * dstRowBytes;
