@@ -93,6 +93,19 @@ TEST (CanvasFill, GradientIsClampedAndCoincidentStopsMakeAHardEdge)
     EXPECT_NEAR (alphaOf (surface->getPixel (2, 1)), 128, 1);
 }
 
+TEST (CanvasFill, RadialGradientRunsFromCentreToRadiusThenClamps)
+{
+    auto surface = makeSurface (60, 60);
+    const std::uint32_t colours[] = { 0xFFFFFFFF, 0xFF000000 };
+    QMXPaint paint;
+    paint.setShader (QMXShader::makeRadial ({ 30, 30 }, 20.0f, colours));
+    surface->getCanvas()->drawRect ({ 0, 0, 60, 60 }, paint);
+    EXPECT_GT (redOf (surface->getPixel (30, 30)), 245);
+    EXPECT_NEAR (redOf (surface->getPixel (40, 30)), 128, 8); // halfway out
+    EXPECT_EQ (surface->getPixel (55, 30), 0xFF000000u);      // beyond the radius
+    EXPECT_EQ (surface->getPixel (2, 2), 0xFF000000u);
+}
+
 TEST (CanvasFill, ShaderFactoriesRejectBadNumbers)
 {
     const std::uint32_t colours[] = { 0xFFFF0000, 0xFF0000FF };
