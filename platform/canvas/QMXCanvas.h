@@ -1,0 +1,113 @@
+#pragma once
+// Draws on a surface: a matrix and clip stack, shapes, paths and images, and layers that are
+// composited with an alpha (and optionally a drop shadow) when they are restored.
+
+#include "platform/canvas/QMXGeometry.h"
+#include "platform/canvas/QMXImage.h"
+#include "platform/canvas/QMXPaint.h"
+#include "platform/canvas/QMXPath.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+struct _cairo;
+struct _cairo_surface;
+
+namespace kyr::canvas
+{
+enum class QMXClipOp
+{
+    intersect,
+    difference
+};
+
+enum class QMXSampling
+{
+    nearest,
+    linear
+};
+
+class QMXCanvas
+{
+public:
+    // draws on an ARGB32 image surface (held, not owned, by the canvas' caller)
+    explicit QMXCanvas (_cairo_surface* target);
+    // composites any layer still open
+    ~QMXCanvas();
+    QMXCanvas (const QMXCanvas&) = delete;
+    QMXCanvas& operator= (const QMXCanvas&) = delete;
+
+    // Save count starts at 1; save and the layer calls return the count before they push.
+    int save();
+    // A layer: later drawing goes into it and is composited when it is restored, with the paint's alpha,
+    // blend mode and image filter (a drop shadow); bounds (local) limit the layer when given.
+    int saveLayer (const QMXRect* bounds, const QMXPaint* paint);
+    int saveLayerAlpha (const QMXRect* bounds, std::uint8_t alpha);
+    void restore();
+    void restoreToCount (int count);
+    int getSaveCount() const noexcept { return 1 + static_cast<int> (mStack.size()); }
+
+    // Transforms (a call with a non-finite value, or one that makes the matrix non-finite, is ignored).
+    void translate (float dx, float dy);
+    void scale (float sx, float sy);
+    void rotate (float degrees);
+    void rotate (float degrees, float px, float py);
+    void concat (const QMXMatrix& matrix);
+    void setMatrix (const QMXMatrix& matrix);
+    void resetMatrix();
+    const QMXMatrix& getTotalMatrix() const noexcept { return mMatrix; }
+
+    // Clips, in local coordinates. A shape with non-finite values is an empty shape.
+    void clipRect (const QMXRect& rect, QMXClipOp op = QMXClipOp::intersect, bool antiAlias = false);
+    void clipRoundRect (const QMXRect& rect, float radius, QMXClipOp op = QMXClipOp::intersect, bool antiAlias = false);
+    void clipPath (const QMXPath& path, QMXClipOp op = QMXClipOp::intersect, bool antiAlias = false);
+    // the clip's bounds in device pixels
+    QMXRect getDeviceClipBounds() const;
+
+    // clear = drawColor (argb, src): both fill the whole clip
+    void clear (std::uint32_t argb);
+    void drawColor (std::uint32_t argb, QMXBlendMode mode = QMXBlendMode::srcOver);
+
+    void drawRect (const QMXRect& rect, const QMXPaint& paint);
+    void drawRoundRect (const QMXRect& rect, float radius, const QMXPaint& paint);
+    void drawCircle (float cx, float cy, float radius, const QMXPaint& paint);
+    void drawOval (const QMXRect& oval, const QMXPaint& paint);
+    // degrees, clockwise positive; with useCentre the wedge through the centre
+    void drawArc (const QMXRect& oval, float startDegrees, float sweepDegrees, bool useCentre, const QMXPaint& paint);
+    void drawLine (float x0, float y0, float x1, float y1, const QMXPaint& paint);
+    void drawPolyline (std::span<const QMXPoint> points, const QMXPaint& paint);
+    void drawPath (const QMXPath& path, const QMXPaint& paint);
+
+    // draws the image with its top-left at (x, y); only the paint's alpha and blend mode are used
+    void drawImage (const QMXImage& image, float x, float y, const QMXPaint* paint = nullptr);
+    // draws the src part of the image scaled into dst; with padEdges the edge pixels extend outwards, so
+    // a stretched image does not fade at its borders
+    void drawImageRect (const QMXImage& image, const QMXRect& src, const QMXRect& dst, QMXSampling sampling,
+                        const QMXPaint* paint = nullptr, bool padEdges = true);
+
+private:
+    struct SaveRecord
+    {
+        QMXMatrix matrix;
+        bool layer = false;
+        std::uint8_t alpha = 255;
+        QMXBlendMode blendMode = QMXBlendMode::srcOver;
+        std::shared_ptr<const QMXImageFilter> imageFilter;
+    };
+
+    void applyMatrix();
+    void emitPath (_cairo* cr, const QMXPath& path, float tolerance) const;
+    void clipShape (const QMXPath& path, QMXClipOp op, bool antiAlias);
+    void setSource (const QMXPaint& paint);
+    // fills or strokes the path on cr as the paint says, with cr's matrix already the canvas matrix
+    void renderCoverage (_cairo* cr, const QMXPath& path, const QMXPaint& paint) const;
+    void drawBlurred (const QMXPath& path, const QMXPaint& paint, const QMXRect& deviceBounds, float deviceSigma);
+    void compositeLayer (const SaveRecord& record);
+
+    _cairo* mCairo;
+    QMXMatrix mMatrix;
+    std::vector<SaveRecord> mStack;
+};
+} // namespace kyr::canvas
