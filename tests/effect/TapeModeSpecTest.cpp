@@ -146,7 +146,7 @@ TEST (TapeModeSpecTest, DefaultsAndRowAccess)
     EXPECT_EQ (row.highPassOrder, 4.0);
     EXPECT_TRUE (row.bands.empty());
     EXPECT_EQ (row.wowSpeedFactor, 4.0f);
-    EXPECT_EQ (TapeEqBand().type, 13);
+    EXPECT_EQ (static_cast<int> (TapeEqBand().type), 13);
 
     EXPECT_EQ (&tapeModeSpec (9), &tapeModeSpec (9)); // built once
     EXPECT_THROW (tapeModeSpec (10), std::out_of_range);
