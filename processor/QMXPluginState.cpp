@@ -1,35 +1,19 @@
 #include "processor/QMXPluginState.h"
 
 #include "definition/QMXProductTables.h"
+#include "platform/JsonInt32.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdint>
-#include <limits>
 #include <string>
 
 namespace
 {
-// Reads an integer that fits 32 bits; false for anything else (floats, huge values, other types).
 bool readInt32 (const nlohmann::json& value, int& out)
 {
-    if (value.is_number_unsigned())
-    {
-        const auto v = value.get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t> (std::numeric_limits<std::int32_t>::max()))
-            return false;
-        out = static_cast<int> (v);
-        return true;
-    }
-    if (value.is_number_integer())
-    {
-        const auto v = value.get<std::int64_t>();
-        if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-            return false;
-        out = static_cast<int> (v);
-        return true;
-    }
-    return false;
+    const auto v = kyr::platform::jsonInt32 (value);
+    out = v.value_or (0);
+    return v.has_value();
 }
 
 // One element [[type, number], parameter]; false when it has another shape.
