@@ -95,3 +95,29 @@ TEST (AsyncUpdateQueue, PostAllocatesNothing)
     }
     EXPECT_EQ (sink, 3 * 40 * 13);
 }
+
+// Until the message thread has run the update, further posts must not wake the work thread again: one
+// request per update, however many posts and however long apart.
+TEST (AsyncUpdateQueue, PostsWakeTheWorkThreadOncePerUpdate)
+{
+    std::atomic<int> requests { 0 };
+    QMXLockFreeAsyncUpdateQueue queue ([&requests] (QMXLockFreeAsyncUpdateQueue&) { ++requests; });
+    const auto waitForRequests = [&requests] (int n) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (requests.load() < n && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+    };
+
+    for (int round = 1; round <= 2; ++round)
+    {
+        queue.post ([] (QMXLockFreeAsyncUpdateQueue*) {});
+        waitForRequests (round);
+        for (int i = 0; i < 10; ++i)
+        {
+            queue.post ([] (QMXLockFreeAsyncUpdateQueue*) {});
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        EXPECT_EQ (requests.load(), round);
+        queue.handleAsyncUpdate();
+    }
+}
