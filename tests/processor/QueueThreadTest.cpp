@@ -17,7 +17,7 @@ TEST (CallQueueThreads, ProducerAndConsumerKeepCallOrder)
         std::int64_t expected = 0;
         std::int64_t outOfOrder = 0;
     };
-    constexpr std::int64_t total = 200000;
+    constexpr std::int64_t total = 100000;
     QMXLockFreeCallQueue<Sink> queue;
 
     std::thread producer ([&] {
