@@ -1,6 +1,8 @@
 #include "dsp/KYR6125SatOversampling.h"
 
 #include "dsp/KYRBiquadDesigner.h"
+#include "vector/KYRSIMD.h"
+#include "vector/vKYR_Functions.h"
 
 #include <cmath>
 
@@ -30,6 +32,24 @@ THD::THD (unsigned maxBlockSize, double sampleRate, unsigned numChannels, float 
       mWork (numChannels, maxBlockSize),
       mFilter (numChannels, 1, maxBlockSize, sampleRate, false)
 {
-    mFilter.setFilter (20.0, 0.0, 0.7071067811865476, 2.0, 1);
+    mFilter.setFilter (20.0, 0.0, 0.7071067811865476, 2.0, kKYRBiquadButterworthHighPass);
+}
+
+void THD::feed (const double* signal, unsigned channel, unsigned n) noexcept
+{
+    float* t = mWork.getWritePointer (channel);
+    for (unsigned i = 0; i < n; ++i)
+        t[i] = static_cast<float> (signal[i]);
+    mFilter.getChannel (channel).process (t, n);
+    vKYR_simd()->vAbs (t, t, n);
+    vKYR_vPow (t, 0.70710677f, t, n);
+    vKYR_vMulScalar (t, mGain, t, n);
+}
+
+void THD::reset() noexcept
+{
+    mFilter.reset();
+    for (unsigned c = 0; c < mWork.getNumChannels(); ++c)
+        vKYR_vFill (mWork.getWritePointer (c), 0.0f, mWork.getNumSamples());
 }
 } // namespace KYR6125DSP

@@ -40,6 +40,12 @@ public:
     THD (const THD&) = delete;
     THD& operator= (const THD&) = delete;
 
+    // Channel `channel` of the work buffer := (|high-pass 20 Hz (float(signal))|)^0.70710677 x level gain:
+    // a level-compressed picture of the distortion that the meters sum.
+    void feed (const double* signal, unsigned channel, unsigned n) noexcept;
+    // Filters back to rest, work buffer zeroed.
+    void reset() noexcept;
+
     float mGain;
     KYRAudioBuffer<float> mWork;
     KYRBiquadM<float> mFilter;
