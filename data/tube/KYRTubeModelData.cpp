@@ -1,6 +1,6 @@
 #include "data/tube/KYRTubeModelData.h"
 
-#include "data/tube/KYRMonotoneCurve.h"
+#include "data/tape/KYRMonotoneCurve.h"
 
 #include <cmath>
 
@@ -8,16 +8,22 @@ namespace
 {
 using Point = KYRMonotoneCurve::Point;
 
+// Tangents below this are pinned to it, so that a difference curve's transfer curve v + d(v) keeps rising.
+constexpr double kLowestDifferenceSlope = -0.9;
+
 // d(-4), d(-1), d(-0.5), d(0.5), d(1), d(4) of one difference curve; d(0) = 0 with a flat tangent.
-// Tangents stay above -0.9 so that the transfer curve v + d(v) keeps rising.
 std::vector<double> differenceCurve (const std::array<double, 6>& d)
 {
-    const KYRMonotoneCurve curve ({ { -4.0, d[0] }, { -1.0, d[1] }, { -0.5, d[2] }, { 0.0, 0.0, 0.0 },
-                                    { 0.5, d[3] }, { 1.0, d[4] }, { 4.0, d[5] } },
-                                  -0.9);
-    auto table = curve.sample (KYRTubeModelData::kShaperMin, 8.0 / double (KYRTubeModelData::kShaperSize - 1),
-                               KYRTubeModelData::kShaperSize);
-    table[(KYRTubeModelData::kShaperSize - 1) / 2] = 0.0;
+    std::vector<Point> points { { -4.0, d[0] }, { -1.0, d[1] }, { -0.5, d[2] }, { 0.0, 0.0, 0.0 },
+                                { 0.5, d[3] }, { 1.0, d[4] }, { 4.0, d[5] } };
+    const auto chosen = KYRMonotoneCurve (points).getPoints();
+    for (size_t i = 0; i < points.size(); ++i)
+        if (chosen[i].slope < kLowestDifferenceSlope)
+            points[i].slope = kLowestDifferenceSlope;
+    std::vector<double> table (KYRTubeModelData::kShaperSize);
+    KYRMonotoneCurve (points).sample (KYRTubeModelData::kShaperMin, 8.0 / double (table.size() - 1), table.data(),
+                                      unsigned (table.size()));
+    table[(table.size() - 1) / 2] = 0.0;
     return table;
 }
 
@@ -34,10 +40,6 @@ std::vector<double> groupESecondCurve()
     return table;
 }
 
-// The response axis is log frequency shifted so that 0 Hz lies on it.
-constexpr double kResponseShiftHz = 10.0;
-double responseAxis (double hz) { return std::log10 (hz + kResponseShiftHz); }
-
 // dB at 0, 100, 1k, 10k, 20k, 24k, 40k and 48 kHz. The stage reads the table clamped at its last
 // entry, so the 48 kHz value is placed there (47994 Hz) to be what a 48 kHz lookup returns.
 std::vector<double> responseCurve (const std::array<double, 8>& db)
@@ -46,11 +48,9 @@ std::vector<double> responseCurve (const std::array<double, 8>& db)
     const double hz[8] = { 0.0, 100.0, 1000.0, 10000.0, 20000.0, 24000.0, 40000.0, lastHz };
     std::vector<Point> points;
     for (int i = 0; i < 8; ++i)
-        points.push_back ({ responseAxis (hz[i]), db[size_t (i)] });
-    const KYRMonotoneCurve curve (std::move (points));
+        points.push_back ({ hz[i], db[size_t (i)] });
     std::vector<double> table (KYRTubeModelData::kResponseSize);
-    for (unsigned i = 0; i < table.size(); ++i)
-        table[i] = curve (responseAxis (double (i) * KYRTubeModelData::kResponseSpacingHz));
+    KYRResponseCurve (points).sample (KYRTubeModelData::kResponseSpacingHz, table.data(), unsigned (table.size()));
     return table;
 }
 
@@ -61,7 +61,9 @@ std::vector<double> analyserCurve (const std::array<double, 7>& db)
     std::vector<Point> points;
     for (int i = 0; i < 7; ++i)
         points.push_back ({ entries[i], db[size_t (i)] });
-    return KYRMonotoneCurve (std::move (points)).sample (0.0, 1.0, KYRTubeModelData::kAnalyserSize);
+    std::vector<double> curve (KYRTubeModelData::kAnalyserSize);
+    KYRMonotoneCurve (std::move (points)).sample (0.0, 1.0, curve.data(), unsigned (curve.size()));
+    return curve;
 }
 
 std::vector<double> tube12AX7Curve()
