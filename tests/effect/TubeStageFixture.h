@@ -53,6 +53,22 @@ struct TubeStage
         return out;
     }
 
+    // As run, keeping nothing (allocates nothing itself).
+    void feed (unsigned samples, double (*input) (unsigned, size_t, double))
+    {
+        for (unsigned done = 0; done < samples;)
+        {
+            const unsigned n = std::min (blockSize, samples - done);
+            for (unsigned c = 0; c < kChannels; ++c)
+                for (unsigned i = 0; i < n; ++i)
+                    buffer.getWritePointer (c)[i] = input (c, position + i, sampleRate);
+            compensation->advance (n);
+            tube.process (buffer, capture, n);
+            done += n;
+            position += n;
+        }
+    }
+
     std::vector<std::vector<double>> silence (unsigned samples)
     {
         return run (samples, [] (unsigned, size_t) { return 0.0; });
