@@ -172,3 +172,36 @@ TEST (TubeStage, ModeChangeFadesOutSwitchesAtSilenceAndFadesIn)
     for (size_t i = 1; i < y.size(); ++i)
         ASSERT_LT (std::fabs (y[i] - y[i - 1]), sineStep) << i;
 }
+
+// The meter capture records the stage's gain change while it runs and stays at 1.0 once it is off.
+TEST (TubeStage, CaptureRecordsTheGainChangeOnlyWhileTheStageRuns)
+{
+    for (int mode : { 0, 5, 8 })
+    {
+        TubeStage s = TubeStage::plain();
+        s.capture.setEnabled (true);
+        s.set (Tube::kMode, mode);
+        s.set (Tube::kAmount, 2.0);
+        auto input = [] (unsigned c, size_t i) { return 0.8 * std::sin (2.0 * M_PI * 150.0 * double (i) / 48000.0 + c); };
+        s.run (s.ms (300), input);
+        s.capture.prepare (s.blockSize);
+        s.run (s.blockSize, input);
+        double deviation = 0.0;
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned i = 0; i < s.blockSize; ++i)
+            {
+                const float g = s.capture.mBuffer.getReadPointer (c)[i];
+                ASSERT_TRUE (std::isfinite (g));
+                deviation = std::max (deviation, std::fabs (double (g) - 1.0));
+            }
+        EXPECT_GT (deviation, 0.01) << mode;
+
+        s.set (Tube::kAmount, 0.0);
+        s.run (s.ms (400), input);
+        s.capture.prepare (s.blockSize);
+        s.run (s.blockSize, input);
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned i = 0; i < s.blockSize; ++i)
+                ASSERT_EQ (s.capture.mBuffer.getReadPointer (c)[i], 1.0f) << mode;
+    }
+}
