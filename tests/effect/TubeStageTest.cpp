@@ -205,3 +205,27 @@ TEST (TubeStage, CaptureRecordsTheGainChangeOnlyWhileTheStageRuns)
                 ASSERT_EQ (s.capture.mBuffer.getReadPointer (c)[i], 1.0f) << mode;
     }
 }
+
+// Turning the stage off crossfades to the dry signal over 250 ms: still coloured near the end of the
+// fade (early in it for the 12AX7, whose drive is gone after about 85 ms), dry after.
+TEST (TubeStage, SwitchingOffCrossfadesOver250Ms)
+{
+    for (int mode : { 2, 8 })
+    {
+        TubeStage s = TubeStage::plain();
+        s.set (Tube::kMode, mode);
+        s.set (Tube::kAmount, 1.5);
+        auto input = [] (unsigned c, size_t i) { return testSignal (c, i, 48000.0); };
+        s.run (s.ms (400), input);
+        s.set (Tube::kAmount, 0.0);
+        const size_t start = s.position;
+        auto y = s.run (s.ms (400), input);
+        double lateDifference = 0.0;
+        const size_t from = s.ms (mode == 8 ? 20 : 200);
+        for (size_t i = from; i < from + s.ms (40); ++i)
+            lateDifference = std::max (lateDifference, std::fabs (y[0][i] - testSignal (0, start + i, 48000.0)));
+        EXPECT_GT (lateDifference, 1e-4) << mode;
+        for (size_t i = s.ms (260); i < y[0].size(); ++i)
+            ASSERT_EQ (y[0][i], testSignal (0, start + i, 48000.0)) << mode << " at " << i;
+    }
+}
