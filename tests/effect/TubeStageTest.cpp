@@ -229,3 +229,25 @@ TEST (TubeStage, SwitchingOffCrossfadesOver250Ms)
             ASSERT_EQ (y[0][i], testSignal (0, start + i, 48000.0)) << mode << " at " << i;
     }
 }
+
+// Channels are processed on their own: what the right channel carries never changes the left output.
+TEST (TubeStage, ChannelsDoNotInfluenceEachOther)
+{
+    for (bool hq : { false, true })
+        for (int mode : { 0, 3, 8 })
+        {
+            TubeStage a = hq ? TubeStage::hq() : TubeStage::plain();
+            TubeStage b = hq ? TubeStage::hq() : TubeStage::plain();
+            for (TubeStage* s : { &a, &b })
+            {
+                s->set (Tube::kMode, mode);
+                s->set (Tube::kAmount, 1.6);
+                s->set (Tube::kBias, 0.4);
+            }
+            const double rate = a.sampleRate;
+            auto ya = a.run (a.ms (300), [rate] (unsigned, size_t i) { return testSignal (0, i, rate); });
+            auto yb = b.run (b.ms (300), [rate] (unsigned c, size_t i) { return c == 0 ? testSignal (0, i, rate) : 0.0; });
+            EXPECT_EQ (ya[0], yb[0]) << "hq " << hq << " mode " << mode;
+            EXPECT_GT (peakOf (ya[1]), 0.1);
+        }
+}
