@@ -1,5 +1,6 @@
 #include "dsp/KYRSRC.h"
 
+#include "dsp/KYRSRCKernels.h"
 #include "vector/KYRSIMD.h"
 #include "vector/vKYR_Functions.h"
 
@@ -41,16 +42,31 @@ int KYRSRC<T>::setup (double sourceRate, const unsigned& maxSourceLength, double
     mPolyScratch = KYRArray<T> (n);
 
     if (mDesign.mode == KYRSRCDesign::up && ! mDesign.fractional)
-    {
-        mConvolver = std::make_unique<KYRFFTConvolver<T>> (n);
-        mConvolver->setImpulse (mTaps.data, n);
-        mStuffed = KYRArray<T> (n - 1 + mDesign.destCapacity);
-    }
+        buildPhaseTaps();
 
     mInPos = mOutPos = 0;
     mSetupSuccess = true;
     reset (T (0));
     return 0;
+}
+
+template <typename T>
+void KYRSRC<T>::buildPhaseTaps()
+{
+    // Output m x F + r of the zero-stuffed filter meets input sample m + k through tap k x F - r,
+    // so phase r's k-th tap is h[k x F - r] (zero where that index leaves the filter).
+    const unsigned f = mDesign.factor;
+    const unsigned n = mDesign.numTaps;
+    mPhaseLength = (n + f - 2) / f + 1;
+    mRowLayout = f % KYRSRCKernels::Simd<T>::width == 0;
+    mPhaseTaps = KYRArray<T> (mPhaseLength * f);
+    for (unsigned r = 0; r < f; ++r)
+        for (unsigned k = 0; k < mPhaseLength; ++k)
+        {
+            const int64_t j = int64_t (k) * f - r;
+            const T tap = (j >= 0 && j < int64_t (n)) ? mTaps.data[j] : T (0);
+            mPhaseTaps.data[mRowLayout ? k * f + r : r * mPhaseLength + k] = tap;
+        }
 }
 
 template <typename T>
@@ -148,13 +164,19 @@ void KYRSRC<T>::processDown (unsigned, unsigned* destLength)
     const unsigned count = unsigned (out);
     const unsigned r = mSourceCirc->getReadIndex();
     unsigned c = 0;
+    // pairs of channels share each load of the taps
     for (; c + 1 < mNumChannels; c += 2)
-        vKYR_simd()->vCorrelateStrided2 (mSourceCirc->getChannel (c) + r + f + 1, mSourceCirc->getChannel (c + 1) + r + f + 1,
-                                         f, mTaps.data, n, mDestStage.getWritePointer (c),
-                                         mDestStage.getWritePointer (c + 1), count);
+    {
+        const T* x[2] = { mSourceCirc->getChannel (c) + r + f + 1, mSourceCirc->getChannel (c + 1) + r + f + 1 };
+        T* y[2] = { mDestStage.getWritePointer (c), mDestStage.getWritePointer (c + 1) };
+        KYRSRCKernels::decimate<T, 2> (mTaps.data, n, x, f, y, count);
+    }
     for (; c < mNumChannels; ++c)
-        vKYR_simd()->vCorrelateStrided (mSourceCirc->getChannel (c) + r + f + 1, f, mTaps.data, n,
-                                        mDestStage.getWritePointer (c), count);
+    {
+        const T* x[1] = { mSourceCirc->getChannel (c) + r + f + 1 };
+        T* y[1] = { mDestStage.getWritePointer (c) };
+        KYRSRCKernels::decimate<T, 1> (mTaps.data, n, x, f, y, count);
+    }
     *destLength = count;
     mSourceCirc->discard (std::min (f * count, fill));
 }
@@ -163,7 +185,6 @@ template <typename T>
 void KYRSRC<T>::processUp (unsigned sourceLength, KYRAudioBuffer<float>& dst, unsigned* destLength)
 {
     const unsigned f = mDesign.factor;
-    const unsigned n = mDesign.numTaps;
     const unsigned fill = mSourceCirc->getFill();
     const int64_t outSigned = (int64_t (fill) - int64_t (mDesign.priming)) * int64_t (f);
     if (outSigned <= 0)
@@ -193,20 +214,59 @@ void KYRSRC<T>::processUp (unsigned sourceLength, KYRAudioBuffer<float>& dst, un
 
     if (! skip)
     {
-        const unsigned r = mSourceCirc->getReadIndex();
-        const unsigned stuffedInputs = (n - 1 + out) / f;
-        for (unsigned c = 0; c < mNumChannels; ++c)
-        {
-            const T* ring = mSourceCirc->getChannel (c) + r;
-            // the stuffed slots between the copied samples were zeroed at set-up and are never written
-            vKYR_vCopyStrided (ring, 1, mStuffed.data, f, stuffedInputs);
-            mConvolver->process (mStuffed.data, mDestStage.getWritePointer (c), out);
-        }
+        upsample (out / f);
         dst.copyFrom (mDestStage, out);
     }
 
     *destLength = out;
     mSourceCirc->discard (std::min (out / f, fill));
+}
+
+template <typename T>
+void KYRSRC<T>::upsample (unsigned inputs) noexcept
+{
+    // every window lies inside the ring: the last one ends at input inputs - 1 + phase length - 1,
+    // below the fill of priming + inputs
+    const unsigned f = mDesign.factor;
+    const unsigned r = mSourceCirc->getReadIndex();
+    const T* taps = mPhaseTaps.data;
+    if (mRowLayout)
+    {
+        for (unsigned c = 0; c < mNumChannels; ++c)
+            KYRSRCKernels::upsampleRows (taps, f, mPhaseLength, mSourceCirc->getChannel (c) + r,
+                                         mDestStage.getWritePointer (c), inputs);
+        return;
+    }
+    unsigned c = 0;
+    for (; c + 1 < mNumChannels; c += 2)
+        upsamplePhases<2> (c, inputs);
+    for (; c < mNumChannels; ++c)
+        upsamplePhases<1> (c, inputs);
+}
+
+template <typename T>
+template <unsigned C>
+void KYRSRC<T>::upsamplePhases (unsigned firstChannel, unsigned inputs) noexcept
+{
+    const unsigned f = mDesign.factor;
+    const unsigned r = mSourceCirc->getReadIndex();
+    for (unsigned m = 0; m < inputs; ++m)
+    {
+        const T* x[C];
+        T* y[C];
+        for (unsigned c = 0; c < C; ++c)
+        {
+            x[c] = mSourceCirc->getChannel (firstChannel + c) + r + m;
+            y[c] = mDestStage.getWritePointer (firstChannel + c) + size_t (m) * f;
+        }
+        for (unsigned p = 0; p < f; ++p)
+        {
+            T sums[C];
+            KYRSRCKernels::dot<T, C> (mPhaseTaps.data + size_t (p) * mPhaseLength, x, mPhaseLength, sums);
+            for (unsigned c = 0; c < C; ++c)
+                y[c][p] = sums[c];
+        }
+    }
 }
 
 template <typename T>

@@ -50,6 +50,10 @@ private:
     void processDown (unsigned sourceLength, unsigned* destLength);
     void processUp (unsigned sourceLength, KYRAudioBuffer<float>& dst, unsigned* destLength);
     void processFractional (unsigned* destLength);
+    void buildPhaseTaps();
+    void upsample (unsigned inputs) noexcept;
+    template <unsigned C>
+    void upsamplePhases (unsigned firstChannel, unsigned inputs) noexcept;
     void zeroSlotAfterNewest() noexcept;
     bool silenceSkipping() const noexcept;
 
@@ -62,8 +66,11 @@ private:
     std::unique_ptr<KYRCircBufferM<T>> mSourceCirc;
     KYRAudioBuffer<T> mDestStage;
     KYRArray<T> mPolyScratch;
-    std::unique_ptr<KYRFFTConvolver<T>> mConvolver;
-    KYRArray<T> mStuffed;
+    // integer up-sampling: the taps split into phases, tap-major (row k holds tap k of every phase)
+    // when the factor fills whole vectors, else phase after phase
+    KYRArray<T> mPhaseTaps;
+    unsigned mPhaseLength = 0;
+    bool mRowLayout = false;
     uint64_t mInPos = 0;
     uint64_t mOutPos = 0;
     uint32_t mSilentCount = 0;
