@@ -54,19 +54,40 @@ template <typename T>
 void KYRSRC<T>::buildPhaseTaps()
 {
     // Output m x F + r of the zero-stuffed filter meets input sample m + k through tap k x F - r,
-    // so phase r's k-th tap is h[k x F - r] (zero where that index leaves the filter).
+    // so phase r's k-th tap is g(r, k) = h[k x F - r] (zero where that index leaves the filter).
     const unsigned f = mDesign.factor;
     const unsigned n = mDesign.numTaps;
-    mPhaseLength = (n + f - 2) / f + 1;
-    mRowLayout = f % KYRSRCKernels::Simd<T>::width == 0;
-    mPhaseTaps = KYRArray<T> (mPhaseLength * f);
+    const unsigned k = (n + f - 2) / f + 1;
+    const auto phaseTap = [&] (unsigned r, int64_t i) {
+        const int64_t j = i * f - r;
+        return (i >= 0 && i < int64_t (k) && j >= 0 && j < int64_t (n)) ? mTaps.data[j] : T (0);
+    };
+
+    // Short phases go to the row kernel, which needs whole vectors of outputs per input step: a
+    // factor that is a multiple of the vector width, or a divisor of it (step p inputs at once).
+    constexpr unsigned w = KYRSRCKernels::Simd<T>::width;
+    const unsigned step = f % w == 0 ? 1 : (w % f == 0 ? w / f : 0);
+    mUpsampleStep = (step != 0 && k < kRowKernelMaxPhaseLength) ? step : 0;
+    if (mUpsampleStep != 0)
+    {
+        // row i, entry q x F + r: phase r's tap i - q, for input position q of the step
+        mPhaseLength = k + mUpsampleStep - 1;
+        const unsigned width = f * mUpsampleStep;
+        mPhaseTaps = KYRArray<T> (mPhaseLength * width);
+        for (unsigned i = 0; i < mPhaseLength; ++i)
+            for (unsigned q = 0; q < mUpsampleStep; ++q)
+                for (unsigned r = 0; r < f; ++r)
+                    mPhaseTaps.data[i * width + q * f + r] = phaseTap (r, int64_t (i) - q);
+        return;
+    }
+
+    // long phases: one correlation per phase, its outputs spread to every F-th place
+    mPhaseLength = k;
+    mPhaseTaps = KYRArray<T> (k * f);
     for (unsigned r = 0; r < f; ++r)
-        for (unsigned k = 0; k < mPhaseLength; ++k)
-        {
-            const int64_t j = int64_t (k) * f - r;
-            const T tap = (j >= 0 && j < int64_t (n)) ? mTaps.data[j] : T (0);
-            mPhaseTaps.data[mRowLayout ? k * f + r : r * mPhaseLength + k] = tap;
-        }
+        for (unsigned i = 0; i < k; ++i)
+            mPhaseTaps.data[r * k + i] = phaseTap (r, i);
+    mPhaseOut = KYRAudioBuffer<T> (2, mSourceStage.getNumSamples());
 }
 
 template <typename T>
@@ -164,19 +185,13 @@ void KYRSRC<T>::processDown (unsigned, unsigned* destLength)
     const unsigned count = unsigned (out);
     const unsigned r = mSourceCirc->getReadIndex();
     unsigned c = 0;
-    // pairs of channels share each load of the taps
     for (; c + 1 < mNumChannels; c += 2)
-    {
-        const T* x[2] = { mSourceCirc->getChannel (c) + r + f + 1, mSourceCirc->getChannel (c + 1) + r + f + 1 };
-        T* y[2] = { mDestStage.getWritePointer (c), mDestStage.getWritePointer (c + 1) };
-        KYRSRCKernels::decimate<T, 2> (mTaps.data, n, x, f, y, count);
-    }
+        vKYR_simd()->vCorrelateStrided2 (mSourceCirc->getChannel (c) + r + f + 1, mSourceCirc->getChannel (c + 1) + r + f + 1,
+                                         f, mTaps.data, n, mDestStage.getWritePointer (c),
+                                         mDestStage.getWritePointer (c + 1), count);
     for (; c < mNumChannels; ++c)
-    {
-        const T* x[1] = { mSourceCirc->getChannel (c) + r + f + 1 };
-        T* y[1] = { mDestStage.getWritePointer (c) };
-        KYRSRCKernels::decimate<T, 1> (mTaps.data, n, x, f, y, count);
-    }
+        vKYR_simd()->vCorrelateStrided (mSourceCirc->getChannel (c) + r + f + 1, f, mTaps.data, n,
+                                        mDestStage.getWritePointer (c), count);
     *destLength = count;
     mSourceCirc->discard (std::min (f * count, fill));
 }
@@ -225,46 +240,37 @@ void KYRSRC<T>::processUp (unsigned sourceLength, KYRAudioBuffer<float>& dst, un
 template <typename T>
 void KYRSRC<T>::upsample (unsigned inputs) noexcept
 {
-    // every window lies inside the ring: the last one ends at input inputs - 1 + phase length - 1,
-    // below the fill of priming + inputs
+    // Every window lies inside the ring: the last one ends at input inputs - 1 + phase length - 1
+    // (with a step of p inputs, at most p - 1 further), below the fill of priming + inputs, and
+    // the destination stage has room for the step's extra outputs.
     const unsigned f = mDesign.factor;
     const unsigned r = mSourceCirc->getReadIndex();
     const T* taps = mPhaseTaps.data;
-    if (mRowLayout)
+    if (mUpsampleStep != 0)
     {
+        const unsigned blocks = (inputs + mUpsampleStep - 1) / mUpsampleStep;
         for (unsigned c = 0; c < mNumChannels; ++c)
-            KYRSRCKernels::upsampleRows (taps, f, mPhaseLength, mSourceCirc->getChannel (c) + r,
-                                         mDestStage.getWritePointer (c), inputs);
+            KYRSRCKernels::upsampleRows (taps, f * mUpsampleStep, mPhaseLength, mSourceCirc->getChannel (c) + r,
+                                         mUpsampleStep, mDestStage.getWritePointer (c), blocks);
         return;
     }
-    unsigned c = 0;
-    for (; c + 1 < mNumChannels; c += 2)
-        upsamplePhases<2> (c, inputs);
-    for (; c < mNumChannels; ++c)
-        upsamplePhases<1> (c, inputs);
-}
 
-template <typename T>
-template <unsigned C>
-void KYRSRC<T>::upsamplePhases (unsigned firstChannel, unsigned inputs) noexcept
-{
-    const unsigned f = mDesign.factor;
-    const unsigned r = mSourceCirc->getReadIndex();
-    for (unsigned m = 0; m < inputs; ++m)
+    T* out0 = mPhaseOut.getWritePointer (0);
+    T* out1 = mPhaseOut.getWritePointer (1);
+    for (unsigned c = 0; c < mNumChannels; c += 2)
     {
-        const T* x[C];
-        T* y[C];
-        for (unsigned c = 0; c < C; ++c)
-        {
-            x[c] = mSourceCirc->getChannel (firstChannel + c) + r + m;
-            y[c] = mDestStage.getWritePointer (firstChannel + c) + size_t (m) * f;
-        }
+        const bool pair = c + 1 < mNumChannels;
         for (unsigned p = 0; p < f; ++p)
         {
-            T sums[C];
-            KYRSRCKernels::dot<T, C> (mPhaseTaps.data + size_t (p) * mPhaseLength, x, mPhaseLength, sums);
-            for (unsigned c = 0; c < C; ++c)
-                y[c][p] = sums[c];
+            const T* g = taps + size_t (p) * mPhaseLength;
+            if (pair)
+                vKYR_simd()->vCorrelateStrided2 (mSourceCirc->getChannel (c) + r, mSourceCirc->getChannel (c + 1) + r, 1, g,
+                                                 mPhaseLength, out0, out1, inputs);
+            else
+                vKYR_simd()->vCorrelateStrided (mSourceCirc->getChannel (c) + r, 1, g, mPhaseLength, out0, inputs);
+            vKYR_vCopyStrided (out0, 1, mDestStage.getWritePointer (c) + p, f, inputs);
+            if (pair)
+                vKYR_vCopyStrided (out1, 1, mDestStage.getWritePointer (c + 1) + p, f, inputs);
         }
     }
 }

@@ -52,8 +52,9 @@ private:
     void processFractional (unsigned* destLength);
     void buildPhaseTaps();
     void upsample (unsigned inputs) noexcept;
-    template <unsigned C>
-    void upsamplePhases (unsigned firstChannel, unsigned inputs) noexcept;
+
+    // phases up to this length run the SSE2 row kernel; longer ones the kernel library's correlation
+    static constexpr unsigned kRowKernelMaxPhaseLength = 64;
     void zeroSlotAfterNewest() noexcept;
     bool silenceSkipping() const noexcept;
 
@@ -66,11 +67,13 @@ private:
     std::unique_ptr<KYRCircBufferM<T>> mSourceCirc;
     KYRAudioBuffer<T> mDestStage;
     KYRArray<T> mPolyScratch;
-    // integer up-sampling: the taps split into phases, tap-major (row k holds tap k of every phase)
-    // when the factor fills whole vectors, else phase after phase
+    // integer up-sampling: the taps split into phases, in rows for the row kernel (mUpsampleStep
+    // input positions per row, 0 when it is not used) or phase after phase, with a scratch pair of
+    // channels for the phase-wise correlation
     KYRArray<T> mPhaseTaps;
     unsigned mPhaseLength = 0;
-    bool mRowLayout = false;
+    unsigned mUpsampleStep = 0;
+    KYRAudioBuffer<T> mPhaseOut;
     uint64_t mInPos = 0;
     uint64_t mOutPos = 0;
     uint32_t mSilentCount = 0;

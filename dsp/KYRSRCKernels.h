@@ -1,8 +1,7 @@
 #pragma once
-// Inner loops of the sample-rate converter's integer modes, written with SSE2 intrinsics (the
-// x86-64 baseline, so they run on any processor the plug-in supports): dot products over a
-// contiguous window for several channels at once, and the polyphase up-sampler that multiplies
-// only the real input samples, never the stuffed zeros, with one vector of outputs per tap.
+// Inner loop of the sample-rate converter's polyphase up-sampling for short phases, written with
+// SSE2 intrinsics (the x86-64 baseline, so it runs on any processor the plug-in supports): it
+// multiplies only the real input samples, never the stuffed zeros, one vector of outputs per tap.
 
 #include <emmintrin.h>
 
@@ -45,70 +44,14 @@ struct Simd<double>
     static double sum (V v) noexcept { return _mm_cvtsd_f64 (_mm_add_sd (v, _mm_unpackhi_pd (v, v))); }
 };
 
-// y[c] = sum over j < n of h[j] x x[c][j] for C channels that share the taps; two accumulators
-// per channel keep the adds' latency hidden.
-template <typename T, unsigned C>
-inline void dot (const T* h, const T* const* x, unsigned n, T* y) noexcept
-{
-    using S = Simd<T>;
-    constexpr unsigned w = S::width;
-    typename S::V a[C], b[C];
-#pragma GCC unroll 8
-    for (unsigned c = 0; c < C; ++c)
-        a[c] = b[c] = S::zero();
-    unsigned j = 0;
-    for (; j + 2 * w <= n; j += 2 * w)
-    {
-        const auto h0 = S::load (h + j), h1 = S::load (h + j + w);
-#pragma GCC unroll 8
-        for (unsigned c = 0; c < C; ++c)
-        {
-            a[c] = S::add (a[c], S::mul (h0, S::load (x[c] + j)));
-            b[c] = S::add (b[c], S::mul (h1, S::load (x[c] + j + w)));
-        }
-    }
-    if (j + w <= n)
-    {
-        const auto h0 = S::load (h + j);
-#pragma GCC unroll 8
-        for (unsigned c = 0; c < C; ++c)
-            a[c] = S::add (a[c], S::mul (h0, S::load (x[c] + j)));
-        j += w;
-    }
-#pragma GCC unroll 8
-    for (unsigned c = 0; c < C; ++c)
-    {
-        T s = S::sum (S::add (a[c], b[c]));
-        for (unsigned k = j; k < n; ++k)
-            s += h[k] * x[c][k];
-        y[c] = s;
-    }
-}
-
-// Integer down-sampling of C channels: y[c][k] = sum over j < n of h[j] x x[c][k x factor + j].
-template <typename T, unsigned C>
-inline void decimate (const T* h, unsigned n, const T* const* x, unsigned factor, T* const* y, unsigned count) noexcept
-{
-    for (unsigned k = 0; k < count; ++k)
-    {
-        const T* window[C];
-        T out[C];
-#pragma GCC unroll 8
-        for (unsigned c = 0; c < C; ++c)
-            window[c] = x[c] + size_t (k) * factor;
-        dot<T, C> (h, window, n, out);
-#pragma GCC unroll 8
-        for (unsigned c = 0; c < C; ++c)
-            y[c][k] = out[c];
-    }
-}
-
-// Polyphase up-sampling by `factor` with the phase taps laid out tap-major: rows[k x factor + r]
-// is phase r's tap k, so y[m x factor + r] = sum over k < rowCount of rows[k x factor + r] x
-// x[m + k]. Needs factor to be a multiple of the vector width. Each input sample is broadcast and
-// multiplies a whole row, so G outputs of M inputs build up in G x M independent vectors.
+// Polyphase up-sampling with the phase taps laid out in rows: block b of `width` outputs is
+// y[b x width + q] = sum over k < rowCount of rows[k x width + q] x x[b x step + k], width a
+// multiple of the vector size. Each input sample is broadcast and multiplies a whole row, so the
+// outputs of M blocks build up in M x G independent vectors and only real input samples are
+// multiplied (the stuffed zeros never appear). With step 1 a row holds tap k of every phase; with
+// step p it covers p input positions (p x factor = width), for factors below the vector size.
 template <typename T, unsigned M, unsigned G>
-inline void upsampleRowsBlock (const T* rows, unsigned factor, unsigned rowCount, const T* x, T* y) noexcept
+inline void upsampleRowsBlock (const T* rows, unsigned width, unsigned rowCount, const T* x, unsigned step, T* y) noexcept
 {
     using S = Simd<T>;
     constexpr unsigned w = S::width;
@@ -120,7 +63,7 @@ inline void upsampleRowsBlock (const T* rows, unsigned factor, unsigned rowCount
             acc[m][g] = S::zero();
     for (unsigned k = 0; k < rowCount; ++k)
     {
-        const T* row = rows + size_t (k) * factor;
+        const T* row = rows + size_t (k) * width;
         typename S::V r[G];
 #pragma GCC unroll 8
         for (unsigned g = 0; g < G; ++g)
@@ -128,7 +71,7 @@ inline void upsampleRowsBlock (const T* rows, unsigned factor, unsigned rowCount
 #pragma GCC unroll 8
         for (unsigned m = 0; m < M; ++m)
         {
-            const auto s = S::broadcast (x + m + k);
+            const auto s = S::broadcast (x + m * step + k);
 #pragma GCC unroll 8
             for (unsigned g = 0; g < G; ++g)
                 acc[m][g] = S::add (acc[m][g], S::mul (r[g], s));
@@ -138,32 +81,32 @@ inline void upsampleRowsBlock (const T* rows, unsigned factor, unsigned rowCount
     for (unsigned m = 0; m < M; ++m)
 #pragma GCC unroll 8
         for (unsigned g = 0; g < G; ++g)
-            S::store (y + size_t (m) * factor + g * w, acc[m][g]);
+            S::store (y + size_t (m) * width + g * w, acc[m][g]);
 }
 
 template <typename T>
-inline void upsampleRows (const T* rows, unsigned factor, unsigned rowCount, const T* x, T* y, unsigned inputs) noexcept
+inline void upsampleRows (const T* rows, unsigned width, unsigned rowCount, const T* x, unsigned step, T* y,
+                          unsigned blocks) noexcept
 {
     constexpr unsigned w = Simd<T>::width;
-    const unsigned vectors = factor / w;
-    unsigned m = 0;
+    const unsigned vectors = width / w;
+    unsigned b = 0;
     if (vectors == 1)
-        for (; m + 4 <= inputs; m += 4)
-            upsampleRowsBlock<T, 4, 1> (rows, factor, rowCount, x + m, y + size_t (m) * factor);
+        for (; b + 4 <= blocks; b += 4)
+            upsampleRowsBlock<T, 4, 1> (rows, width, rowCount, x + b * step, step, y + size_t (b) * width);
     else if (vectors == 2)
-        for (; m + 2 <= inputs; m += 2)
-            upsampleRowsBlock<T, 2, 2> (rows, factor, rowCount, x + m, y + size_t (m) * factor);
-    else if (vectors == 3)
-        for (; m + 1 <= inputs; ++m)
-            upsampleRowsBlock<T, 1, 3> (rows, factor, rowCount, x + m, y + size_t (m) * factor);
-    for (; m < inputs; ++m)
+        for (; b + 2 <= blocks; b += 2)
+            upsampleRowsBlock<T, 2, 2> (rows, width, rowCount, x + b * step, step, y + size_t (b) * width);
+    for (; b < blocks; ++b)
     {
-        // groups of four vectors, then single vectors, of the outputs of one input position
+        // groups of four vectors, then single vectors, of one block's outputs
+        const T* xb = x + b * step;
+        T* yb = y + size_t (b) * width;
         unsigned v = 0;
         for (; v + 4 <= vectors; v += 4)
-            upsampleRowsBlock<T, 1, 4> (rows + v * w, factor, rowCount, x + m, y + size_t (m) * factor + v * w);
+            upsampleRowsBlock<T, 1, 4> (rows + v * w, width, rowCount, xb, step, yb + v * w);
         for (; v < vectors; ++v)
-            upsampleRowsBlock<T, 1, 1> (rows + v * w, factor, rowCount, x + m, y + size_t (m) * factor + v * w);
+            upsampleRowsBlock<T, 1, 1> (rows + v * w, width, rowCount, xb, step, yb + v * w);
     }
 }
 } // namespace KYRSRCKernels
