@@ -43,6 +43,20 @@ int KYRSRC<T>::setup (double sourceRate, const unsigned& maxSourceLength, double
 
     if (mDesign.mode == KYRSRCDesign::up && ! mDesign.fractional)
         buildPhaseTaps();
+    if (mDesign.mode == KYRSRCDesign::down && ! mDesign.fractional)
+    {
+        // phase r of the decimator meets every f-th sample from r on: tap k is h[k x f + r]
+        const unsigned f = mDesign.factor;
+        const unsigned k = (n - 1) / f + 1;
+        if (k >= kLongPhaseLength)
+        {
+            KYRArray<T> phases (k * f);
+            for (unsigned r = 0; r < f; ++r)
+                for (unsigned i = 0; i < k && i * f + r < n; ++i)
+                    phases.data[r * k + i] = mTaps.data[i * f + r];
+            mPolyphaseFFT = std::make_unique<KYRPolyphaseFFT<T>> (phases.data, f, k);
+        }
+    }
 
     mInPos = mOutPos = 0;
     mSetupSuccess = true;
@@ -67,7 +81,7 @@ void KYRSRC<T>::buildPhaseTaps()
     // factor that is a multiple of the vector width, or a divisor of it (step p inputs at once).
     constexpr unsigned w = KYRSRCKernels::Simd<T>::width;
     const unsigned step = f % w == 0 ? 1 : (w % f == 0 ? w / f : 0);
-    mUpsampleStep = (step != 0 && k < kRowKernelMaxPhaseLength) ? step : 0;
+    mUpsampleStep = (step != 0 && k < kLongPhaseLength) ? step : 0;
     if (mUpsampleStep != 0)
     {
         // row i, entry q x F + r: phase r's tap i - q, for input position q of the step
@@ -88,6 +102,7 @@ void KYRSRC<T>::buildPhaseTaps()
         for (unsigned i = 0; i < k; ++i)
             mPhaseTaps.data[r * k + i] = phaseTap (r, i);
     mPhaseOut = KYRAudioBuffer<T> (2, mSourceStage.getNumSamples());
+    mPolyphaseFFT = std::make_unique<KYRPolyphaseFFT<T>> (mPhaseTaps.data, f, k);
 }
 
 template <typename T>
@@ -184,6 +199,15 @@ void KYRSRC<T>::processDown (unsigned, unsigned* destLength)
     }
     const unsigned count = unsigned (out);
     const unsigned r = mSourceCirc->getReadIndex();
+    if (mPolyphaseFFT != nullptr && mPolyphaseFFT->pays (count))
+    {
+        // the windows span (count - 1) x f + n samples, the last one being the zeroed slot
+        for (unsigned c = 0; c < mNumChannels; ++c)
+            mPolyphaseFFT->downsample (mSourceCirc->getChannel (c) + r + f + 1, (count - 1) * f + n,
+                                       mDestStage.getWritePointer (c), count);
+    }
+    else
+    {
     unsigned c = 0;
     for (; c + 1 < mNumChannels; c += 2)
         vKYR_simd()->vCorrelateStrided2 (mSourceCirc->getChannel (c) + r + f + 1, mSourceCirc->getChannel (c + 1) + r + f + 1,
@@ -192,6 +216,7 @@ void KYRSRC<T>::processDown (unsigned, unsigned* destLength)
     for (; c < mNumChannels; ++c)
         vKYR_simd()->vCorrelateStrided (mSourceCirc->getChannel (c) + r + f + 1, f, mTaps.data, n,
                                         mDestStage.getWritePointer (c), count);
+    }
     *destLength = count;
     mSourceCirc->discard (std::min (f * count, fill));
 }
@@ -252,6 +277,13 @@ void KYRSRC<T>::upsample (unsigned inputs) noexcept
         for (unsigned c = 0; c < mNumChannels; ++c)
             KYRSRCKernels::upsampleRows (taps, f * mUpsampleStep, mPhaseLength, mSourceCirc->getChannel (c) + r,
                                          mUpsampleStep, mDestStage.getWritePointer (c), blocks);
+        return;
+    }
+
+    if (mPolyphaseFFT->pays (inputs))
+    {
+        for (unsigned c = 0; c < mNumChannels; ++c)
+            mPolyphaseFFT->upsample (mSourceCirc->getChannel (c) + r, mDestStage.getWritePointer (c), inputs);
         return;
     }
 

@@ -9,6 +9,7 @@
 #include "dsp/KYRCircBufferM.h"
 #include "dsp/KYRFFTConvolver.h"
 #include "dsp/KYRKaiserWindow.h"
+#include "dsp/KYRPolyphaseFFT.h"
 #include "dsp/KYRSRCDesign.h"
 #include "vector/KYRArray.h"
 
@@ -53,8 +54,10 @@ private:
     void buildPhaseTaps();
     void upsample (unsigned inputs) noexcept;
 
-    // phases up to this length run the SSE2 row kernel; longer ones the kernel library's correlation
-    static constexpr unsigned kRowKernelMaxPhaseLength = 64;
+    // Phases shorter than this run the SSE2 row kernel (up) or the kernel library's strided
+    // correlation (down); longer ones the FFT filter bank when a call is long enough to pay for
+    // its transforms, else the kernel library's correlation.
+    static constexpr unsigned kLongPhaseLength = 64;
     void zeroSlotAfterNewest() noexcept;
     bool silenceSkipping() const noexcept;
 
@@ -74,6 +77,7 @@ private:
     unsigned mPhaseLength = 0;
     unsigned mUpsampleStep = 0;
     KYRAudioBuffer<T> mPhaseOut;
+    std::unique_ptr<KYRPolyphaseFFT<T>> mPolyphaseFFT;
     uint64_t mInPos = 0;
     uint64_t mOutPos = 0;
     uint32_t mSilentCount = 0;

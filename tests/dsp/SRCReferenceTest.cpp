@@ -144,8 +144,8 @@ std::string caseName (const Case& c, unsigned channels, bool isFloat)
 template <typename T>
 double largestDifference (const Case& cs, unsigned channels)
 {
-    const std::vector<unsigned> blocks { 37, 64, 1, 129, 200, 3, 97 };
-    const unsigned maxBlock = 200;
+    const std::vector<unsigned> blocks { 37, 64, 1, 129, 2000, 3, 97, 700 };
+    const unsigned maxBlock = 2000;
     KYRSRC<T> src (cs.profile);
     src.setup (cs.from, maxBlock, cs.to, channels);
     ReferenceSRC ref (cs.profile, cs.from, cs.to, maxBlock, channels);
