@@ -48,13 +48,17 @@ int KYRSRC<T>::setup (double sourceRate, const unsigned& maxSourceLength, double
         // phase r of the decimator meets every f-th sample from r on: tap k is h[k x f + r]
         const unsigned f = mDesign.factor;
         const unsigned k = (n - 1) / f + 1;
+        KYRArray<T> phases (k * f);
+        for (unsigned r = 0; r < f; ++r)
+            for (unsigned i = 0; i < k && i * f + r < n; ++i)
+                phases.data[r * k + i] = mTaps.data[i * f + r];
+        mPhaseLength = k;
         if (k >= kLongPhaseLength)
-        {
-            KYRArray<T> phases (k * f);
-            for (unsigned r = 0; r < f; ++r)
-                for (unsigned i = 0; i < k && i * f + r < n; ++i)
-                    phases.data[r * k + i] = mTaps.data[i * f + r];
             mPolyphaseFFT = std::make_unique<KYRPolyphaseFFT<T>> (phases.data, f, k);
+        else if (f <= kRowDecimatorMaxFactor)
+        {
+            mPhaseTaps = phases;
+            mPhaseStreams = KYRArray<T> (f * (mDesign.destCapacity + k));
         }
     }
 
@@ -205,6 +209,12 @@ void KYRSRC<T>::processDown (unsigned, unsigned* destLength)
         for (unsigned c = 0; c < mNumChannels; ++c)
             mPolyphaseFFT->downsample (mSourceCirc->getChannel (c) + r + f + 1, (count - 1) * f + n,
                                        mDestStage.getWritePointer (c), count);
+    }
+    else if (mPhaseStreams.count != 0)
+    {
+        for (unsigned c = 0; c < mNumChannels; ++c)
+            KYRSRCKernels::decimateRows (mPhaseTaps.data, f, mPhaseLength, mSourceCirc->getChannel (c) + r + f + 1,
+                                         (count - 1) * f + n, mPhaseStreams.data, mDestStage.getWritePointer (c), count);
     }
     else
     {

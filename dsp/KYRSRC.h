@@ -58,6 +58,9 @@ private:
     // correlation (down); longer ones the FFT filter bank when a call is long enough to pay for
     // its transforms, else the kernel library's correlation.
     static constexpr unsigned kLongPhaseLength = 64;
+    // Short down-sampling phases run the SSE2 row kernel up to this factor; above it, a phase's
+    // gathering costs more than it saves against the kernel library's strided correlation.
+    static constexpr unsigned kRowDecimatorMaxFactor = 4;
     void zeroSlotAfterNewest() noexcept;
     bool silenceSkipping() const noexcept;
 
@@ -77,6 +80,7 @@ private:
     unsigned mPhaseLength = 0;
     unsigned mUpsampleStep = 0;
     KYRAudioBuffer<T> mPhaseOut;
+    KYRArray<T> mPhaseStreams;   // short-phase down-sampling: each phase's input gathered
     std::unique_ptr<KYRPolyphaseFFT<T>> mPolyphaseFFT;
     uint64_t mInPos = 0;
     uint64_t mOutPos = 0;

@@ -1,7 +1,8 @@
 #pragma once
-// Inner loop of the sample-rate converter's polyphase up-sampling for short phases, written with
-// SSE2 intrinsics (the x86-64 baseline, so it runs on any processor the plug-in supports): it
-// multiplies only the real input samples, never the stuffed zeros, one vector of outputs per tap.
+// Inner loops of the sample-rate converter's integer modes for short polyphase filters, written
+// with SSE2 intrinsics (the x86-64 baseline, so they run on any processor the plug-in supports).
+// Up-sampling multiplies only the real input samples, never the stuffed zeros; both directions
+// multiply one tap into a whole vector of outputs, so no horizontal sums are needed.
 
 #include <emmintrin.h>
 
@@ -107,6 +108,72 @@ inline void upsampleRows (const T* rows, unsigned width, unsigned rowCount, cons
             upsampleRowsBlock<T, 1, 4> (rows + v * w, width, rowCount, xb, step, yb + v * w);
         for (; v < vectors; ++v)
             upsampleRowsBlock<T, 1, 1> (rows + v * w, width, rowCount, xb, step, yb + v * w);
+    }
+}
+// Integer down-sampling in the same transposed form: y[m] = sum over r < factor, k < phaseLength of
+// phases[r x phaseLength + k] x x[(m + k) x factor + r]. Each phase's input stream is first
+// gathered into streams (factor x (count + phaseLength - 1) values); samples at or beyond
+// `available` (which only meet the phases' zero padding) are taken as zero and never read. Then
+// every tap multiplies a vector of consecutive outputs, so no horizontal sums are needed.
+template <typename T>
+inline void decimateRows (const T* phases, unsigned factor, unsigned phaseLength, const T* x, unsigned available,
+                          T* streams, T* y, unsigned count) noexcept
+{
+    using S = Simd<T>;
+    constexpr unsigned w = S::width;
+    const unsigned streamLength = count + phaseLength - 1;
+    for (unsigned r = 0; r < factor; ++r)
+    {
+        T* stream = streams + size_t (r) * streamLength;
+        const unsigned readable = r < available ? (available - r + factor - 1) / factor : 0;
+        const unsigned take = readable < streamLength ? readable : streamLength;
+        const T* src = x + r;
+        for (unsigned t = 0; t < take; ++t)
+            stream[t] = src[size_t (t) * factor];
+        for (unsigned t = take; t < streamLength; ++t)
+            stream[t] = T (0);
+    }
+
+    unsigned m = 0;
+    for (; m + 4 * w <= count; m += 4 * w)
+    {
+        typename S::V acc[4] = { S::zero(), S::zero(), S::zero(), S::zero() };
+        for (unsigned r = 0; r < factor; ++r)
+        {
+            const T* g = phases + size_t (r) * phaseLength;
+            const T* stream = streams + size_t (r) * streamLength + m;
+            for (unsigned k = 0; k < phaseLength; ++k)
+            {
+                const auto tap = S::broadcast (g + k);
+#pragma GCC unroll 4
+                for (unsigned i = 0; i < 4; ++i)
+                    acc[i] = S::add (acc[i], S::mul (tap, S::load (stream + k + i * w)));
+            }
+        }
+#pragma GCC unroll 4
+        for (unsigned i = 0; i < 4; ++i)
+            S::store (y + m + i * w, acc[i]);
+    }
+    for (; m + w <= count; m += w)
+    {
+        auto acc = S::zero();
+        for (unsigned r = 0; r < factor; ++r)
+        {
+            const T* g = phases + size_t (r) * phaseLength;
+            const T* stream = streams + size_t (r) * streamLength + m;
+            for (unsigned k = 0; k < phaseLength; ++k)
+                acc = S::add (acc, S::mul (S::broadcast (g + k), S::load (stream + k)));
+        }
+        S::store (y + m, acc);
+    }
+    for (; m < count; ++m)
+    {
+        // the same sum in the same order as one lane of the vector loops
+        T sum = T (0);
+        for (unsigned r = 0; r < factor; ++r)
+            for (unsigned k = 0; k < phaseLength; ++k)
+                sum += phases[size_t (r) * phaseLength + k] * streams[size_t (r) * streamLength + m + k];
+        y[m] = sum;
     }
 }
 } // namespace KYRSRCKernels
