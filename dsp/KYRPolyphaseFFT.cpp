@@ -1,5 +1,6 @@
 #include "dsp/KYRPolyphaseFFT.h"
 
+#include "dsp/KYRSRCKernels.h"
 #include "vector/KYRSIMD.h"
 #include "vector/vKYR_Functions.h"
 
@@ -28,8 +29,9 @@ KYRPolyphaseFFT<T>::KYRPolyphaseFFT (const T* phases, unsigned phaseCount, unsig
       mInverse (std::make_unique<vKYR_FFT::Inv_CtoR<T>> (mSize)),
       mFilterRe (phaseCount * mSize / 2), mFilterIm (phaseCount * mSize / 2),
       mFilterDC (phaseCount), mFilterNyquist (phaseCount),
-      mBlock (mSize), mBlockRe (mSize / 2), mBlockIm (mSize / 2), mSumRe (mSize / 2), mSumIm (mSize / 2),
-      mOut (mSize)
+      // two phases (the common factor 2) get a buffer each, so they are split or merged in one pass
+      mBlock (std::min (phaseCount, 2u) * mSize), mBlockRe (mSize / 2), mBlockIm (mSize / 2), mSumRe (mSize / 2),
+      mSumIm (mSize / 2), mOut (std::min (phaseCount, 2u) * mSize)
 {
     // Correlating with a phase is convolving with it reversed: block output k + phaseLength - 1
     // then depends on block inputs k .. k + phaseLength - 1 only (overlap-save).
@@ -89,6 +91,17 @@ void KYRPolyphaseFFT<T>::upsample (const T* x, T* y, unsigned count) noexcept
         std::copy_n (x + m0, used, mBlock.data);
         std::fill (mBlock.data + used, mBlock.data + mSize, T (0));
         mForward->process (mBlock.data, mBlockRe.data, mBlockIm.data);
+        if (f == 2)
+        {
+            for (unsigned r = 0; r < 2; ++r)
+            {
+                multiply (r, false);
+                mInverse->process (mSumRe.data, mSumIm.data, mOut.data + r * mSize);
+            }
+            KYRSRCKernels::interleave2 (mOut.data + mPhaseLength - 1, mOut.data + mSize + mPhaseLength - 1,
+                                        y + size_t (m0) * 2, n);
+            continue;
+        }
         for (unsigned r = 0; r < f; ++r)
         {
             multiply (r, false);
@@ -106,15 +119,34 @@ void KYRPolyphaseFFT<T>::downsample (const T* x, unsigned available, T* y, unsig
     {
         const unsigned n = std::min (mValid, count - m0);
         const unsigned used = n + mPhaseLength - 1;
+        // phase r's block holds samples (m0 + t) x f + r below available
+        const auto take = [&] (unsigned r) {
+            const size_t first = size_t (m0) * f + r;
+            return first < available ? std::min (used, unsigned ((available - first + f - 1) / f)) : 0u;
+        };
+        if (f == 2)
+        {
+            const unsigned take0 = take (0), take1 = take (1);   // take1 <= take0 <= take1 + 1
+            T* even = mBlock.data;
+            T* odd = mBlock.data + mSize;
+            KYRSRCKernels::deinterleave2 (x + size_t (m0) * 2, even, odd, take1);
+            if (take0 > take1)
+                even[take1] = x[(size_t (m0) + take1) * 2];
+            std::fill (even + take0, even + mSize, T (0));
+            std::fill (odd + take1, odd + mSize, T (0));
+        }
         for (unsigned r = 0; r < f; ++r)
         {
-            // samples (m0 + t) x f + r below available
-            const size_t first = size_t (m0) * f + r;
-            const unsigned readable = first < available ? unsigned ((available - first + f - 1) / f) : 0;
-            const unsigned take = std::min (used, readable);
-            vKYR_vCopyStrided (x + first, f, mBlock.data, 1, take);
-            std::fill (mBlock.data + take, mBlock.data + mSize, T (0));
-            mForward->process (mBlock.data, mBlockRe.data, mBlockIm.data);
+            T* block = mBlock.data;
+            if (f == 2)
+                block += r * mSize;
+            else
+            {
+                const unsigned n = take (r);
+                vKYR_vCopyStrided (x + size_t (m0) * f + r, f, block, 1, n);
+                std::fill (block + n, block + mSize, T (0));
+            }
+            mForward->process (block, mBlockRe.data, mBlockIm.data);
             multiply (r, r > 0);
         }
         mInverse->process (mSumRe.data, mSumIm.data, mOut.data);

@@ -24,11 +24,11 @@ struct Simd<float>
     static V add (V a, V b) noexcept { return _mm_add_ps (a, b); }
     static V mul (V a, V b) noexcept { return _mm_mul_ps (a, b); }
     static void store (float* p, V v) noexcept { _mm_storeu_ps (p, v); }
-    static float sum (V v) noexcept
-    {
-        const V s = _mm_add_ps (v, _mm_movehl_ps (v, v));
-        return _mm_cvtss_f32 (_mm_add_ss (s, _mm_shuffle_ps (s, s, 1)));
-    }
+    // {a0, b0, a1, b1} and {a2, b2, a3, b3}; the even and the odd lanes of {a, b}
+    static V zipLow (V a, V b) noexcept { return _mm_unpacklo_ps (a, b); }
+    static V zipHigh (V a, V b) noexcept { return _mm_unpackhi_ps (a, b); }
+    static V evens (V a, V b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)); }
+    static V odds (V a, V b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)); }
 };
 
 template <>
@@ -42,8 +42,51 @@ struct Simd<double>
     static V add (V a, V b) noexcept { return _mm_add_pd (a, b); }
     static V mul (V a, V b) noexcept { return _mm_mul_pd (a, b); }
     static void store (double* p, V v) noexcept { _mm_storeu_pd (p, v); }
-    static double sum (V v) noexcept { return _mm_cvtsd_f64 (_mm_add_sd (v, _mm_unpackhi_pd (v, v))); }
+    static V zipLow (V a, V b) noexcept { return _mm_unpacklo_pd (a, b); }
+    static V zipHigh (V a, V b) noexcept { return _mm_unpackhi_pd (a, b); }
+    static V evens (V a, V b) noexcept { return _mm_unpacklo_pd (a, b); }
+    static V odds (V a, V b) noexcept { return _mm_unpackhi_pd (a, b); }
 };
+
+// y[i x 2] = a[i], y[i x 2 + 1] = b[i] for i < n.
+template <typename T>
+inline void interleave2 (const T* a, const T* b, T* y, unsigned n) noexcept
+{
+    using S = Simd<T>;
+    constexpr unsigned w = S::width;
+    unsigned i = 0;
+    for (; i + w <= n; i += w)
+    {
+        const auto va = S::load (a + i), vb = S::load (b + i);
+        S::store (y + 2 * i, S::zipLow (va, vb));
+        S::store (y + 2 * i + w, S::zipHigh (va, vb));
+    }
+    for (; i < n; ++i)
+    {
+        y[2 * i] = a[i];
+        y[2 * i + 1] = b[i];
+    }
+}
+
+// a[i] = x[i x 2], b[i] = x[i x 2 + 1] for i < n.
+template <typename T>
+inline void deinterleave2 (const T* x, T* a, T* b, unsigned n) noexcept
+{
+    using S = Simd<T>;
+    constexpr unsigned w = S::width;
+    unsigned i = 0;
+    for (; i + w <= n; i += w)
+    {
+        const auto v0 = S::load (x + 2 * i), v1 = S::load (x + 2 * i + w);
+        S::store (a + i, S::evens (v0, v1));
+        S::store (b + i, S::odds (v0, v1));
+    }
+    for (; i < n; ++i)
+    {
+        a[i] = x[2 * i];
+        b[i] = x[2 * i + 1];
+    }
+}
 
 // Polyphase up-sampling with the phase taps laid out in rows: block b of `width` outputs is
 // y[b x width + q] = sum over k < rowCount of rows[k x width + q] x x[b x step + k], width a
