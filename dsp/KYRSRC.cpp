@@ -218,14 +218,15 @@ void KYRSRC<T>::processDown (unsigned, unsigned* destLength)
     }
     else
     {
-    unsigned c = 0;
-    for (; c + 1 < mNumChannels; c += 2)
-        vKYR_simd()->vCorrelateStrided2 (mSourceCirc->getChannel (c) + r + f + 1, mSourceCirc->getChannel (c + 1) + r + f + 1,
-                                         f, mTaps.data, n, mDestStage.getWritePointer (c),
-                                         mDestStage.getWritePointer (c + 1), count);
-    for (; c < mNumChannels; ++c)
-        vKYR_simd()->vCorrelateStrided (mSourceCirc->getChannel (c) + r + f + 1, f, mTaps.data, n,
-                                        mDestStage.getWritePointer (c), count);
+        // pairs of channels share each load of the taps
+        unsigned c = 0;
+        for (; c + 1 < mNumChannels; c += 2)
+            vKYR_simd()->vCorrelateStrided2 (mSourceCirc->getChannel (c) + r + f + 1,
+                                             mSourceCirc->getChannel (c + 1) + r + f + 1, f, mTaps.data, n,
+                                             mDestStage.getWritePointer (c), mDestStage.getWritePointer (c + 1), count);
+        for (; c < mNumChannels; ++c)
+            vKYR_simd()->vCorrelateStrided (mSourceCirc->getChannel (c) + r + f + 1, f, mTaps.data, n,
+                                            mDestStage.getWritePointer (c), count);
     }
     *destLength = count;
     mSourceCirc->discard (std::min (f * count, fill));

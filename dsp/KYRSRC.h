@@ -1,13 +1,14 @@
 #pragma once
 // KYRSRC<T>: block-wise multichannel sample-rate conversion with a linear-phase Kaiser-windowed
-// sinc low-pass. Equal rates pass through; integer up-sampling filters a zero-stuffed signal
-// through the FFT convolver; integer down-sampling is a strided correlation; other ratios run a
-// polyphase L/M filter. Input waits in a ring primed with silence so the first block already
-// yields output. T is the precision of the filter and its buffers; audio in and out is float.
+// sinc low-pass. Equal rates pass through; integer factors run the filter split into its phases
+// (up-sampling never multiplies the stuffed zeros, down-sampling computes only the kept outputs),
+// short phases through SSE2 row kernels, long ones through an FFT filter bank at the lower rate;
+// other ratios run a polyphase L/M filter. Input waits in a ring primed with silence so the first
+// block already yields output. T is the precision of the filter and its buffers; audio in and out
+// is float.
 
 #include "dsp/KYRAudioBuffer.h"
 #include "dsp/KYRCircBufferM.h"
-#include "dsp/KYRFFTConvolver.h"
 #include "dsp/KYRKaiserWindow.h"
 #include "dsp/KYRPolyphaseFFT.h"
 #include "dsp/KYRSRCDesign.h"
