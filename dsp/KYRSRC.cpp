@@ -1,5 +1,6 @@
 #include "dsp/KYRSRC.h"
 
+#include "dsp/KYRSRCKernels.h"
 #include "vector/KYRSIMD.h"
 #include "vector/vKYR_Functions.h"
 
@@ -41,16 +42,71 @@ int KYRSRC<T>::setup (double sourceRate, const unsigned& maxSourceLength, double
     mPolyScratch = KYRArray<T> (n);
 
     if (mDesign.mode == KYRSRCDesign::up && ! mDesign.fractional)
+        buildPhaseTaps();
+    if (mDesign.mode == KYRSRCDesign::down && ! mDesign.fractional)
     {
-        mConvolver = std::make_unique<KYRFFTConvolver<T>> (n);
-        mConvolver->setImpulse (mTaps.data, n);
-        mStuffed = KYRArray<T> (n - 1 + mDesign.destCapacity);
+        // phase r of the decimator meets every f-th sample from r on: tap k is h[k x f + r]
+        const unsigned f = mDesign.factor;
+        const unsigned k = (n - 1) / f + 1;
+        KYRArray<T> phases (k * f);
+        for (unsigned r = 0; r < f; ++r)
+            for (unsigned i = 0; i < k && i * f + r < n; ++i)
+                phases.data[r * k + i] = mTaps.data[i * f + r];
+        mPhaseLength = k;
+        if (k >= kLongPhaseLength)
+            mPolyphaseFFT = std::make_unique<KYRPolyphaseFFT<T>> (phases.data, f, k);
+        else if (f <= kRowDecimatorMaxFactor)
+        {
+            mPhaseTaps = phases;
+            mPhaseStreams = KYRArray<T> (f * (mDesign.destCapacity + k));
+        }
     }
 
     mInPos = mOutPos = 0;
     mSetupSuccess = true;
     reset (T (0));
     return 0;
+}
+
+template <typename T>
+void KYRSRC<T>::buildPhaseTaps()
+{
+    // Output m x F + r of the zero-stuffed filter meets input sample m + k through tap k x F - r,
+    // so phase r's k-th tap is g(r, k) = h[k x F - r] (zero where that index leaves the filter).
+    const unsigned f = mDesign.factor;
+    const unsigned n = mDesign.numTaps;
+    const unsigned k = (n + f - 2) / f + 1;
+    const auto phaseTap = [&] (unsigned r, int64_t i) {
+        const int64_t j = i * f - r;
+        return (i >= 0 && i < int64_t (k) && j >= 0 && j < int64_t (n)) ? mTaps.data[j] : T (0);
+    };
+
+    // Short phases go to the row kernel, which needs whole vectors of outputs per input step: a
+    // factor that is a multiple of the vector width, or a divisor of it (step p inputs at once).
+    constexpr unsigned w = KYRSRCKernels::Simd<T>::width;
+    const unsigned step = f % w == 0 ? 1 : (w % f == 0 ? w / f : 0);
+    mUpsampleStep = (step != 0 && k < kLongPhaseLength) ? step : 0;
+    if (mUpsampleStep != 0)
+    {
+        // row i, entry q x F + r: phase r's tap i - q, for input position q of the step
+        mPhaseLength = k + mUpsampleStep - 1;
+        const unsigned width = f * mUpsampleStep;
+        mPhaseTaps = KYRArray<T> (mPhaseLength * width);
+        for (unsigned i = 0; i < mPhaseLength; ++i)
+            for (unsigned q = 0; q < mUpsampleStep; ++q)
+                for (unsigned r = 0; r < f; ++r)
+                    mPhaseTaps.data[i * width + q * f + r] = phaseTap (r, int64_t (i) - q);
+        return;
+    }
+
+    // long phases: one correlation per phase, its outputs spread to every F-th place
+    mPhaseLength = k;
+    mPhaseTaps = KYRArray<T> (k * f);
+    for (unsigned r = 0; r < f; ++r)
+        for (unsigned i = 0; i < k; ++i)
+            mPhaseTaps.data[r * k + i] = phaseTap (r, i);
+    mPhaseOut = KYRAudioBuffer<T> (2, mSourceStage.getNumSamples());
+    mPolyphaseFFT = std::make_unique<KYRPolyphaseFFT<T>> (mPhaseTaps.data, f, k);
 }
 
 template <typename T>
@@ -147,14 +203,31 @@ void KYRSRC<T>::processDown (unsigned, unsigned* destLength)
     }
     const unsigned count = unsigned (out);
     const unsigned r = mSourceCirc->getReadIndex();
-    unsigned c = 0;
-    for (; c + 1 < mNumChannels; c += 2)
-        vKYR_simd()->vCorrelateStrided2 (mSourceCirc->getChannel (c) + r + f + 1, mSourceCirc->getChannel (c + 1) + r + f + 1,
-                                         f, mTaps.data, n, mDestStage.getWritePointer (c),
-                                         mDestStage.getWritePointer (c + 1), count);
-    for (; c < mNumChannels; ++c)
-        vKYR_simd()->vCorrelateStrided (mSourceCirc->getChannel (c) + r + f + 1, f, mTaps.data, n,
-                                        mDestStage.getWritePointer (c), count);
+    if (mPolyphaseFFT != nullptr && mPolyphaseFFT->pays (count))
+    {
+        // the windows span (count - 1) x f + n samples, the last one being the zeroed slot
+        for (unsigned c = 0; c < mNumChannels; ++c)
+            mPolyphaseFFT->downsample (mSourceCirc->getChannel (c) + r + f + 1, (count - 1) * f + n,
+                                       mDestStage.getWritePointer (c), count);
+    }
+    else if (mPhaseStreams.count != 0)
+    {
+        for (unsigned c = 0; c < mNumChannels; ++c)
+            KYRSRCKernels::decimateRows (mPhaseTaps.data, f, mPhaseLength, mSourceCirc->getChannel (c) + r + f + 1,
+                                         (count - 1) * f + n, mPhaseStreams.data, mDestStage.getWritePointer (c), count);
+    }
+    else
+    {
+        // pairs of channels share each load of the taps
+        unsigned c = 0;
+        for (; c + 1 < mNumChannels; c += 2)
+            vKYR_simd()->vCorrelateStrided2 (mSourceCirc->getChannel (c) + r + f + 1,
+                                             mSourceCirc->getChannel (c + 1) + r + f + 1, f, mTaps.data, n,
+                                             mDestStage.getWritePointer (c), mDestStage.getWritePointer (c + 1), count);
+        for (; c < mNumChannels; ++c)
+            vKYR_simd()->vCorrelateStrided (mSourceCirc->getChannel (c) + r + f + 1, f, mTaps.data, n,
+                                            mDestStage.getWritePointer (c), count);
+    }
     *destLength = count;
     mSourceCirc->discard (std::min (f * count, fill));
 }
@@ -163,7 +236,6 @@ template <typename T>
 void KYRSRC<T>::processUp (unsigned sourceLength, KYRAudioBuffer<float>& dst, unsigned* destLength)
 {
     const unsigned f = mDesign.factor;
-    const unsigned n = mDesign.numTaps;
     const unsigned fill = mSourceCirc->getFill();
     const int64_t outSigned = (int64_t (fill) - int64_t (mDesign.priming)) * int64_t (f);
     if (outSigned <= 0)
@@ -193,20 +265,57 @@ void KYRSRC<T>::processUp (unsigned sourceLength, KYRAudioBuffer<float>& dst, un
 
     if (! skip)
     {
-        const unsigned r = mSourceCirc->getReadIndex();
-        const unsigned stuffedInputs = (n - 1 + out) / f;
-        for (unsigned c = 0; c < mNumChannels; ++c)
-        {
-            const T* ring = mSourceCirc->getChannel (c) + r;
-            // the stuffed slots between the copied samples were zeroed at set-up and are never written
-            vKYR_vCopyStrided (ring, 1, mStuffed.data, f, stuffedInputs);
-            mConvolver->process (mStuffed.data, mDestStage.getWritePointer (c), out);
-        }
+        upsample (out / f);
         dst.copyFrom (mDestStage, out);
     }
 
     *destLength = out;
     mSourceCirc->discard (std::min (out / f, fill));
+}
+
+template <typename T>
+void KYRSRC<T>::upsample (unsigned inputs) noexcept
+{
+    // Every window lies inside the ring: the last one ends at input inputs - 1 + phase length - 1
+    // (with a step of p inputs, at most p - 1 further), below the fill of priming + inputs, and
+    // the destination stage has room for the step's extra outputs.
+    const unsigned f = mDesign.factor;
+    const unsigned r = mSourceCirc->getReadIndex();
+    const T* taps = mPhaseTaps.data;
+    if (mUpsampleStep != 0)
+    {
+        const unsigned blocks = (inputs + mUpsampleStep - 1) / mUpsampleStep;
+        for (unsigned c = 0; c < mNumChannels; ++c)
+            KYRSRCKernels::upsampleRows (taps, f * mUpsampleStep, mPhaseLength, mSourceCirc->getChannel (c) + r,
+                                         mUpsampleStep, mDestStage.getWritePointer (c), blocks);
+        return;
+    }
+
+    if (mPolyphaseFFT->pays (inputs))
+    {
+        for (unsigned c = 0; c < mNumChannels; ++c)
+            mPolyphaseFFT->upsample (mSourceCirc->getChannel (c) + r, mDestStage.getWritePointer (c), inputs);
+        return;
+    }
+
+    T* out0 = mPhaseOut.getWritePointer (0);
+    T* out1 = mPhaseOut.getWritePointer (1);
+    for (unsigned c = 0; c < mNumChannels; c += 2)
+    {
+        const bool pair = c + 1 < mNumChannels;
+        for (unsigned p = 0; p < f; ++p)
+        {
+            const T* g = taps + size_t (p) * mPhaseLength;
+            if (pair)
+                vKYR_simd()->vCorrelateStrided2 (mSourceCirc->getChannel (c) + r, mSourceCirc->getChannel (c + 1) + r, 1, g,
+                                                 mPhaseLength, out0, out1, inputs);
+            else
+                vKYR_simd()->vCorrelateStrided (mSourceCirc->getChannel (c) + r, 1, g, mPhaseLength, out0, inputs);
+            vKYR_vCopyStrided (out0, 1, mDestStage.getWritePointer (c) + p, f, inputs);
+            if (pair)
+                vKYR_vCopyStrided (out1, 1, mDestStage.getWritePointer (c + 1) + p, f, inputs);
+        }
+    }
 }
 
 template <typename T>

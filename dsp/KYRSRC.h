@@ -1,14 +1,16 @@
 #pragma once
 // KYRSRC<T>: block-wise multichannel sample-rate conversion with a linear-phase Kaiser-windowed
-// sinc low-pass. Equal rates pass through; integer up-sampling filters a zero-stuffed signal
-// through the FFT convolver; integer down-sampling is a strided correlation; other ratios run a
-// polyphase L/M filter. Input waits in a ring primed with silence so the first block already
-// yields output. T is the precision of the filter and its buffers; audio in and out is float.
+// sinc low-pass. Equal rates pass through; integer factors run the filter split into its phases
+// (up-sampling never multiplies the stuffed zeros, down-sampling computes only the kept outputs),
+// short phases through SSE2 row kernels, long ones through an FFT filter bank at the lower rate;
+// other ratios run a polyphase L/M filter. Input waits in a ring primed with silence so the first
+// block already yields output. T is the precision of the filter and its buffers; audio in and out
+// is float.
 
 #include "dsp/KYRAudioBuffer.h"
 #include "dsp/KYRCircBufferM.h"
-#include "dsp/KYRFFTConvolver.h"
 #include "dsp/KYRKaiserWindow.h"
+#include "dsp/KYRPolyphaseFFT.h"
 #include "dsp/KYRSRCDesign.h"
 #include "vector/KYRArray.h"
 
@@ -50,6 +52,16 @@ private:
     void processDown (unsigned sourceLength, unsigned* destLength);
     void processUp (unsigned sourceLength, KYRAudioBuffer<float>& dst, unsigned* destLength);
     void processFractional (unsigned* destLength);
+    void buildPhaseTaps();
+    void upsample (unsigned inputs) noexcept;
+
+    // Phases shorter than this run the SSE2 row kernel (up) or the kernel library's strided
+    // correlation (down); longer ones the FFT filter bank when a call is long enough to pay for
+    // its transforms, else the kernel library's correlation.
+    static constexpr unsigned kLongPhaseLength = 64;
+    // Short down-sampling phases run the SSE2 row kernel up to this factor; above it, a phase's
+    // gathering costs more than it saves against the kernel library's strided correlation.
+    static constexpr unsigned kRowDecimatorMaxFactor = 4;
     void zeroSlotAfterNewest() noexcept;
     bool silenceSkipping() const noexcept;
 
@@ -62,8 +74,15 @@ private:
     std::unique_ptr<KYRCircBufferM<T>> mSourceCirc;
     KYRAudioBuffer<T> mDestStage;
     KYRArray<T> mPolyScratch;
-    std::unique_ptr<KYRFFTConvolver<T>> mConvolver;
-    KYRArray<T> mStuffed;
+    // integer up-sampling: the taps split into phases, in rows for the row kernel (mUpsampleStep
+    // input positions per row, 0 when it is not used) or phase after phase, with a scratch pair of
+    // channels for the phase-wise correlation
+    KYRArray<T> mPhaseTaps;
+    unsigned mPhaseLength = 0;
+    unsigned mUpsampleStep = 0;
+    KYRAudioBuffer<T> mPhaseOut;
+    KYRArray<T> mPhaseStreams;   // short-phase down-sampling: each phase's input gathered
+    std::unique_ptr<KYRPolyphaseFFT<T>> mPolyphaseFFT;
     uint64_t mInPos = 0;
     uint64_t mOutPos = 0;
     uint32_t mSilentCount = 0;

@@ -1,8 +1,10 @@
 // Throughput and stopband attenuation of our sample-rate converter against libsoxr (high quality)
-// and libsamplerate (best sinc), on the same signal: a 2x up-and-down chain at 44.1 kHz and a
-// 44.1 -> 48 kHz conversion, stereo, 512-frame blocks. Counters: frames/s (input frames at the
-// outer rate) and the measured stopband attenuation in dB.
+// and libsamplerate (best sinc), on the same signal: a 2x up-and-down chain at 44.1 kHz, a
+// 44.1 -> 48 kHz conversion and the saturation oversampler's up-and-down chains by 2/4/8/16,
+// stereo, 512-frame blocks. Counters: frames/s (input frames at the outer rate) and the measured
+// stopband attenuation in dB.
 
+#include "dsp/KYROversampler.h"
 #include "dsp/KYRSRC.h"
 
 #include <benchmark/benchmark.h>
@@ -199,7 +201,92 @@ void convert44to48 (benchmark::State& state)
     // a 19 kHz tone's image at 25.1 kHz folds to 22.9 kHz at 48 kHz
     state.counters["stopband_dB"] = rejection (library, 44100, 48000, 19000, 22900);
 }
+// The saturation oversampler (two float converters, oversampler design profile) next to libsoxr HQ
+// doing the same up-and-down chain; range (0) is the factor, range (1) 0 for ours, 1 for libsoxr.
+struct OversamplerChain
+{
+    OversamplerChain (bool useSoxr, unsigned factor, unsigned channels)
+    {
+        const double rate = 44100.0;
+        if (useSoxr)
+        {
+            up = make (soxrHQ, rate, rate * factor, channels);
+            down = make (soxrHQ, rate * factor, rate, channels);
+        }
+        else
+        {
+            ours = std::make_unique<KYROversampler> (kBlock, rate, channels, factor);
+            in = KYRAudioBuffer<float> (channels, kBlock);
+            mid = KYRAudioBuffer<float> (channels, ours->up.getDestCapacity());
+            out = KYRAudioBuffer<float> (channels, ours->down.getDestCapacity());
+        }
+        midPlanar.assign (channels, std::vector<float> (size_t (kBlock) * factor * 2));
+        outPlanar.assign (channels, std::vector<float> (size_t (kBlock) * 2));
+    }
+
+    // One block through up and down; returns the outer-rate frames produced.
+    unsigned process (const std::vector<std::vector<float>>& x, unsigned n)
+    {
+        if (up != nullptr)
+            return down->process (midPlanar, up->process (x, n, midPlanar), outPlanar);
+        for (unsigned c = 0; c < x.size(); ++c)
+            std::copy (x[c].begin(), x[c].begin() + n, in.getWritePointer (c));
+        unsigned m = 0, k = 0;
+        ours->up.processSrc (in, n, mid, &m);
+        ours->down.processSrc (mid, m, out, &k);
+        for (unsigned c = 0; c < x.size(); ++c)
+            std::copy (out.getReadPointer (c), out.getReadPointer (c) + k, outPlanar[c].begin());
+        return k;
+    }
+
+    std::unique_ptr<Converter> up, down;
+    std::unique_ptr<KYROversampler> ours;
+    KYRAudioBuffer<float> in { 1, 1 }, mid { 1, 1 }, out { 1, 1 };
+    std::vector<std::vector<float>> midPlanar, outPlanar;
+};
+
+// Level of an alias of a tone above the outer Nyquist frequency after the whole chain: the tone
+// enters at the high rate (as a nonlinearity's harmonic would) and must not fold back.
+double oversamplerRejection (bool useSoxr, unsigned factor)
+{
+    const double rate = 44100.0, tone = 30000.0, alias = rate - tone;
+    OversamplerChain chain (useSoxr, factor, 1);
+    std::vector<std::vector<float>> high (1, std::vector<float> (size_t (kBlock) * factor));
+    std::vector<float> y;
+    for (unsigned b = 0; b < 200; ++b)
+    {
+        const size_t n = size_t (kBlock) * factor;
+        for (size_t i = 0; i < n; ++i)
+            high[0][i] = float (std::sin (2.0 * M_PI * tone * double (b * n + i) / (rate * factor)));
+        unsigned k = 0;
+        if (useSoxr)
+            k = chain.down->process (high, unsigned (n), chain.outPlanar);
+        else
+        {
+            KYRAudioBuffer<float> h (1, unsigned (n));
+            std::copy (high[0].begin(), high[0].end(), h.getWritePointer (0));
+            chain.ours->down.processSrc (h, unsigned (n), chain.out, &k);
+            std::copy (chain.out.getReadPointer (0), chain.out.getReadPointer (0) + k, chain.outPlanar[0].begin());
+        }
+        y.insert (y.end(), chain.outPlanar[0].begin(), chain.outPlanar[0].begin() + k);
+    }
+    return -20.0 * std::log10 (amplitude (y, 4096, alias, rate) + 1e-30);
+}
+
+void oversampler (benchmark::State& state)
+{
+    const auto factor = unsigned (state.range (0));
+    const bool useSoxr = state.range (1) != 0;
+    state.SetLabel (useSoxr ? "soxr_HQ" : "ours_oversampler");
+    OversamplerChain chain (useSoxr, factor, kChannels);
+    const auto x = testSignal (kBlock);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (chain.process (x, kBlock));
+    state.SetItemsProcessed (int64_t (state.iterations()) * kBlock);
+    state.counters["stopband_dB"] = oversamplerRejection (useSoxr, factor);
+}
 } // namespace
 
 BENCHMARK (chain2x)->Arg (ours)->Arg (oursFloat)->Arg (soxrHQ)->Arg (libsamplerateBest)->Unit (benchmark::kMicrosecond);
 BENCHMARK (convert44to48)->Arg (ours)->Arg (oursFloat)->Arg (soxrHQ)->Arg (libsamplerateBest)->Unit (benchmark::kMicrosecond);
+BENCHMARK (oversampler)->ArgsProduct ({ { 2, 4, 8, 16 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
