@@ -7,6 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -18,6 +21,19 @@ constexpr unsigned blockSize = 512;
 constexpr double sampleRate = 48000.0;
 constexpr unsigned channels = 2;
 
+// two different smooth responses over the bins
+std::array<std::vector<double>, 2> testResponses (unsigned numBins)
+{
+    std::array<std::vector<double>, 2> responses;
+    for (int r = 0; r < 2; ++r)
+    {
+        responses[r].resize (numBins);
+        for (unsigned k = 0; k < numBins; ++k)
+            responses[r][k] = (r == 0 ? 4.0 : -3.0) * std::sin (0.002 * k) + 0.5 * r;
+    }
+    return responses;
+}
+
 void equaliser (benchmark::State& state)
 {
     const unsigned fftSize = unsigned (state.range (0));
@@ -25,13 +41,7 @@ void equaliser (benchmark::State& state)
     KYRFAMEQ<float, double> eq;
     eq.setup (blockSize, sampleRate, channels, fftSize, false, 3.0);
 
-    std::vector<double> responses[2];
-    for (int r = 0; r < 2; ++r)
-    {
-        responses[r].resize (eq.getNumBins());
-        for (unsigned k = 0; k < eq.getNumBins(); ++k)
-            responses[r][k] = (r == 0 ? 4.0 : -3.0) * std::sin (0.002 * k) + 0.5 * r;
-    }
+    const auto responses = testResponses (eq.getNumBins());
     eq.setResponse (responses[0].data());
 
     KYRAudioBuffer<float> buffer (channels, blockSize);
@@ -55,35 +65,30 @@ void equaliser (benchmark::State& state)
                                                      benchmark::Counter::kIsRate);
 }
 // The worst single block around a response change: 96 kHz stereo, 512-sample blocks (a budget of
-// 5333 us), minimum phase. Each iteration sets a new response and times every block until the
-// crossfade has ended; the counters give the slowest block, its share of the block budget, and the
-// mean block cost while settled.
+// 5333 us), minimum phase, with the rebuild spread over blocks (spread:1) or done within one block
+// (spread:0, the cost of a one-shot rebuild). Each iteration sets a new response on the audio thread and
+// times every block until the crossfade has ended. A block's time is the least seen at its position over
+// all iterations, which keeps other processes' preemptions out; the worst such block is reported with
+// its share of the block budget, the blocks a change takes and the mean block cost while settled.
 void equaliserWorstBlock (benchmark::State& state)
 {
     constexpr double rate = 96000.0;
     const unsigned fftSize = unsigned (state.range (0));
     KYRFAMEQ<float, double> eq;
     eq.setup (blockSize, rate, channels, fftSize, false, 3.0);
+    if (state.range (1) == 0)
+        eq.setRebuildBudget (0.0);
 
-    std::vector<double> responses[2];
-    for (int r = 0; r < 2; ++r)
-    {
-        responses[r].resize (eq.getNumBins());
-        for (unsigned k = 0; k < eq.getNumBins(); ++k)
-            responses[r][k] = (r == 0 ? 4.0 : -3.0) * std::sin (0.002 * k) + 0.5 * r;
-    }
+    const auto responses = testResponses (eq.getNumBins());
     KYRAudioBuffer<float> buffer (channels, blockSize);
     std::mt19937 rng (1);
     std::uniform_real_distribution<float> d (-0.5f, 0.5f);
-    auto fill = [&] {
-        for (unsigned c = 0; c < channels; ++c)
-            for (unsigned i = 0; i < blockSize; ++i)
-                buffer.getWritePointer (c)[i] = d (rng);
-    };
     using Clock = std::chrono::steady_clock;
     // a response set on the audio thread counts towards the block it precedes
     auto timeBlock = [&] (const double* response = nullptr) {
-        fill();
+        for (unsigned c = 0; c < channels; ++c)
+            for (unsigned i = 0; i < blockSize; ++i)
+                buffer.getWritePointer (c)[i] = d (rng);
         const auto t0 = Clock::now();
         if (response != nullptr)
             eq.setResponse (response);
@@ -95,35 +100,51 @@ void equaliserWorstBlock (benchmark::State& state)
     for (int i = 0; i < 400; ++i) // settle: first load and any crossfade
         timeBlock();
 
-    double worst = 0.0, settledSum = 0.0;
-    long settledBlocks = 0, changes = 0, totalBlocks = 0;
+    std::vector<double> least;
+    double settledSum = 0.0;
+    long settledBlocks = 0, changes = 0, totalBlocks = 0, rebuildBlocks = 0;
     unsigned which = 1;
     for (auto _ : state)
     {
         const double* response = responses[which].data();
         which ^= 1u;
         ++changes;
-        int blocks = 0;
+        size_t blocks = 0;
+        bool rebuilt = false;
         // until the new taps are in and the crossfade is over (75 ms = 15 blocks at 96 kHz)
         do
         {
-            worst = std::max (worst, timeBlock (blocks == 0 ? response : nullptr));
+            const double t = timeBlock (blocks == 0 ? response : nullptr);
+            if (least.size() <= blocks)
+                least.push_back (t);
+            least[blocks] = std::min (least[blocks], t);
             ++blocks;
-        } while ((eq.isSwitching() || eq.isResponsePending() || blocks < 4) && blocks < 2000);
-        totalBlocks += blocks;
+            if (! rebuilt && ! eq.isRebuilding() && ! eq.isResponsePending())
+            {
+                rebuilt = true; // this block finished the new engine and started the crossfade
+                rebuildBlocks += long (blocks);
+            }
+        } while ((eq.isSwitching() || eq.isResponsePending() || eq.isRebuilding() || blocks < 4) && blocks < 2000);
+        totalBlocks += long (blocks);
         for (int i = 0; i < 8; ++i)
         {
             settledSum += timeBlock();
             ++settledBlocks;
         }
     }
+    if (std::getenv ("KYR_BENCH_BLOCKS")) for (double v : least) std::fprintf (stderr, "%.0f ", v);
+    const double worst = least.empty() ? 0.0 : *std::max_element (least.begin(), least.end());
     state.counters["worstBlock_us"] = worst;
     state.counters["worstBlock_pctOfBudget"] = 100.0 * worst / (1e6 * blockSize / rate);
     state.counters["settledBlock_us"] = settledSum / double (std::max (1L, settledBlocks));
-    state.counters["changes"] = double (changes);
+    state.counters["rebuildBlocks"] = double (rebuildBlocks) / double (std::max (1L, changes));
     state.counters["blocksPerChange"] = double (totalBlocks) / double (std::max (1L, changes));
 }
 } // namespace
 
-BENCHMARK (equaliserWorstBlock)->ArgNames ({ "fft" })->Arg (4096)->Arg (8192)->Arg (16384)->Arg (32768)->Iterations (20)->Unit (benchmark::kMillisecond);
+BENCHMARK (equaliserWorstBlock)
+    ->ArgNames ({ "fft", "spread" })
+    ->ArgsProduct ({ { 4096, 8192, 16384, 32768 }, { 0, 1 } })
+    ->Iterations (30)
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (equaliser)->ArgNames ({ "fft", "switching" })->Args ({ 4096, 0 })->Args ({ 4096, 1 })->Args ({ 16384, 0 })->Args ({ 16384, 1 });
