@@ -1,5 +1,7 @@
 #include "platform/FourierTransform.h"
 
+#include "platform/FourierWisdom.h"
+
 #include <fftw3.h>
 #include <immintrin.h>
 
@@ -13,17 +15,20 @@ namespace kyr::platform
 namespace
 {
 // FFTW's planner is not thread-safe; every plan is made and destroyed under this one lock, for both
-// precisions. Execution of distinct plans needs no lock.
+// precisions, and wisdom is imported under it too. Execution of distinct plans needs no lock.
 std::mutex& plannerMutex()
 {
-    static std::mutex m;
-    return m;
+    return fourierPlannerMutex();
 }
 
 // FFTW_MEASURE can find faster plans, but it spends 0.1 to 3 s per plan (measured here for 256 to
-// 65536 points) timing candidates, which every plug-in instance built with new sizes would wait for;
-// the heuristic plans cost next to nothing to make.
+// 65536 points) timing candidates, which every plug-in instance built with new sizes would wait for.
+// So plans are estimated here, and measured ones come from wisdom computed by another process
+// (FourierWisdom.h): the planner uses wisdom of a more thorough mode for an estimate request.
 constexpr unsigned planFlags = FFTW_ESTIMATE;
+// FFTW's wisdom tool measures inverse real transforms that keep their input, and the planner finds
+// wisdom only for requests with the same input rule; the spectrum here is our own staging copy anyway.
+constexpr unsigned inverseFlags = FFTW_ESTIMATE | FFTW_PRESERVE_INPUT;
 
 template <typename T>
 struct Fftw;
@@ -34,7 +39,7 @@ struct Fftw<double>
     using Plan = fftw_plan;
     using Complex = fftw_complex;
     static Plan realForward (int n, double* in, Complex* out) { return fftw_plan_dft_r2c_1d (n, in, out, planFlags); }
-    static Plan realInverse (int n, Complex* in, double* out) { return fftw_plan_dft_c2r_1d (n, in, out, planFlags); }
+    static Plan realInverse (int n, Complex* in, double* out) { return fftw_plan_dft_c2r_1d (n, in, out, inverseFlags); }
     static Plan split (int n, double* ri, double* ii, double* ro, double* io)
     {
         fftw_iodim dim { n, 1, 1 };
@@ -53,7 +58,7 @@ struct Fftw<float>
     using Plan = fftwf_plan;
     using Complex = fftwf_complex;
     static Plan realForward (int n, float* in, Complex* out) { return fftwf_plan_dft_r2c_1d (n, in, out, planFlags); }
-    static Plan realInverse (int n, Complex* in, float* out) { return fftwf_plan_dft_c2r_1d (n, in, out, planFlags); }
+    static Plan realInverse (int n, Complex* in, float* out) { return fftwf_plan_dft_c2r_1d (n, in, out, inverseFlags); }
     static Plan split (int n, float* ri, float* ii, float* ro, float* io)
     {
         fftwf_iodim dim { n, 1, 1 };
@@ -269,6 +274,7 @@ RealFourier<T>::RealFourier (unsigned length)
 {
     processorHasAvx(); // settle the check here rather than on the first transform
     std::lock_guard<std::mutex> lock (plannerMutex());
+    importLateFourierWisdom();
     const int n = int (length);
     auto* spectrum = reinterpret_cast<typename Fftw<T>::Complex*> (mSpectrum.data());
     mForwardPlan = checkedPlan<T> (Fftw<T>::realForward (n, mSignal.data(), spectrum));
@@ -340,6 +346,7 @@ SplitComplexFourier<T>::SplitComplexFourier (unsigned length)
     : mLength ((checkLength (length), length)), mStride (stagingStride<T> (length)), mBlock (4 * mStride)
 {
     std::lock_guard<std::mutex> lock (plannerMutex());
+    importLateFourierWisdom();
     const int n = int (length);
     T* b = mBlock.data();
     const std::size_t s = mStride;
