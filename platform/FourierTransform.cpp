@@ -26,9 +26,6 @@ std::mutex& plannerMutex()
 // So plans are estimated here, and measured ones come from wisdom computed by another process
 // (FourierWisdom.h): the planner uses wisdom of a more thorough mode for an estimate request.
 constexpr unsigned planFlags = FFTW_ESTIMATE;
-// FFTW's wisdom tool measures inverse real transforms that keep their input, and the planner finds
-// wisdom only for requests with the same input rule; the spectrum here is our own staging copy anyway.
-constexpr unsigned inverseFlags = FFTW_ESTIMATE | FFTW_PRESERVE_INPUT;
 
 template <typename T>
 struct Fftw;
@@ -39,7 +36,7 @@ struct Fftw<double>
     using Plan = fftw_plan;
     using Complex = fftw_complex;
     static Plan realForward (int n, double* in, Complex* out) { return fftw_plan_dft_r2c_1d (n, in, out, planFlags); }
-    static Plan realInverse (int n, Complex* in, double* out) { return fftw_plan_dft_c2r_1d (n, in, out, inverseFlags); }
+    static Plan realInverse (int n, Complex* in, double* out) { return fftw_plan_dft_c2r_1d (n, in, out, planFlags); }
     static Plan split (int n, double* ri, double* ii, double* ro, double* io)
     {
         fftw_iodim dim { n, 1, 1 };
@@ -58,7 +55,7 @@ struct Fftw<float>
     using Plan = fftwf_plan;
     using Complex = fftwf_complex;
     static Plan realForward (int n, float* in, Complex* out) { return fftwf_plan_dft_r2c_1d (n, in, out, planFlags); }
-    static Plan realInverse (int n, Complex* in, float* out) { return fftwf_plan_dft_c2r_1d (n, in, out, inverseFlags); }
+    static Plan realInverse (int n, Complex* in, float* out) { return fftwf_plan_dft_c2r_1d (n, in, out, planFlags); }
     static Plan split (int n, float* ri, float* ii, float* ro, float* io)
     {
         fftwf_iodim dim { n, 1, 1 };

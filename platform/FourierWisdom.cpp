@@ -51,12 +51,14 @@ bool importBoth (const std::string& folder)
 }
 
 // $1 folder, $2 lengths. Each file goes to a name of its own first and is renamed when complete.
+// "drob": the inverse may overwrite its input, as the transforms plan it (the tool's default keeps the
+// input, and the planner does not use such wisdom for a request that allows overwriting).
 constexpr const char* buildScript = R"(
 dir=$1; sizes=$2
 mkdir -p "$dir" || exit 1
 build() {
     problems=""
-    for n in $sizes; do problems="$problems rof$n rob$n"; done
+    for n in $sizes; do problems="$problems rof$n drob$n"; done
     tmp="$dir/.$2.$$"
     if nice -n 19 "$1" -n -m -o "$tmp" $problems; then mv -f "$tmp" "$dir/$2"; else rm -f "$tmp"; return 1; fi
 }

@@ -59,14 +59,13 @@ struct ScopedEnv
 bool wisdomCovers (int n)
 {
     std::lock_guard<std::mutex> lock (fourierPlannerMutex());
-    constexpr unsigned flags = FFTW_ESTIMATE | FFTW_WISDOM_ONLY;
-    constexpr unsigned inverseFlags = flags | FFTW_PRESERVE_INPUT; // as the transforms plan them
+    constexpr unsigned flags = FFTW_ESTIMATE | FFTW_WISDOM_ONLY; // as the transforms plan them
     double* d = fftw_alloc_real (std::size_t (n) + 2);
     float* f = fftwf_alloc_real (std::size_t (n) + 2);
     fftw_complex* dc = fftw_alloc_complex (std::size_t (n) / 2 + 1);
     fftwf_complex* fc = fftwf_alloc_complex (std::size_t (n) / 2 + 1);
-    fftw_plan p[2] = { fftw_plan_dft_r2c_1d (n, d, dc, flags), fftw_plan_dft_c2r_1d (n, dc, d, inverseFlags) };
-    fftwf_plan q[2] = { fftwf_plan_dft_r2c_1d (n, f, fc, flags), fftwf_plan_dft_c2r_1d (n, fc, f, inverseFlags) };
+    fftw_plan p[2] = { fftw_plan_dft_r2c_1d (n, d, dc, flags), fftw_plan_dft_c2r_1d (n, dc, d, flags) };
+    fftwf_plan q[2] = { fftwf_plan_dft_r2c_1d (n, f, fc, flags), fftwf_plan_dft_c2r_1d (n, fc, f, flags) };
     const bool all = p[0] && p[1] && q[0] && q[1];
     for (auto plan : p)
         if (plan)
