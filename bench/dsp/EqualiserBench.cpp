@@ -8,11 +8,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <chrono>
 #include <cmath>
 #include <random>
+#include <time.h>
 #include <vector>
 
 namespace
@@ -67,8 +65,8 @@ void equaliser (benchmark::State& state)
 // The worst single block around a response change: 96 kHz stereo, 512-sample blocks (a budget of
 // 5333 us), minimum phase, with the rebuild spread over blocks (spread:1) or done within one block
 // (spread:0, the cost of a one-shot rebuild). Each iteration sets a new response on the audio thread and
-// times every block until the crossfade has ended. A block's time is the least seen at its position over
-// all iterations, which keeps other processes' preemptions out; the worst such block is reported with
+// times every block until the crossfade has ended. A block's time is its thread CPU time, the least seen
+// at its position over all iterations; the worst such block is reported with
 // its share of the block budget, the blocks a change takes and the mean block cost while settled.
 void equaliserWorstBlock (benchmark::State& state)
 {
@@ -83,18 +81,24 @@ void equaliserWorstBlock (benchmark::State& state)
     KYRAudioBuffer<float> buffer (channels, blockSize);
     std::mt19937 rng (1);
     std::uniform_real_distribution<float> d (-0.5f, 0.5f);
-    using Clock = std::chrono::steady_clock;
+    // a block's cost is the CPU time of this thread, so that time other processes take the core away
+    // (benchmarks often share the machine) does not count
+    auto cpuNow = [] {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return double (t.tv_sec) * 1e6 + double (t.tv_nsec) * 1e-3;
+    };
     // a response set on the audio thread counts towards the block it precedes
     auto timeBlock = [&] (const double* response = nullptr) {
         for (unsigned c = 0; c < channels; ++c)
             for (unsigned i = 0; i < blockSize; ++i)
                 buffer.getWritePointer (c)[i] = d (rng);
-        const auto t0 = Clock::now();
+        const double t0 = cpuNow();
         if (response != nullptr)
             eq.setResponse (response);
         eq.processFloatBuffer (buffer, blockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        return std::chrono::duration<double, std::micro> (Clock::now() - t0).count();
+        return cpuNow() - t0;
     };
     eq.setResponse (responses[0].data());
     for (int i = 0; i < 400; ++i) // settle: first load and any crossfade
@@ -132,7 +136,6 @@ void equaliserWorstBlock (benchmark::State& state)
             ++settledBlocks;
         }
     }
-    if (std::getenv ("KYR_BENCH_BLOCKS")) for (double v : least) std::fprintf (stderr, "%.0f ", v);
     const double worst = least.empty() ? 0.0 : *std::max_element (least.begin(), least.end());
     state.counters["worstBlock_us"] = worst;
     state.counters["worstBlock_pctOfBudget"] = 100.0 * worst / (1e6 * blockSize / rate);
