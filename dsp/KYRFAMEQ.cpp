@@ -7,12 +7,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace
 {
 constexpr double kSwitchRate = 13.333333333333334; // full switches per second: 75 ms
 constexpr double kFlatDb = 1e-6;
 constexpr unsigned kDirectLimit = 256;
+// cost units (KYRMinPhaseConverter's) of one 128-tap partition spectrum, and per tap of the windowing
+constexpr double kCostPerPartition = 400.0;
+constexpr double kCostPerTap = 1.5;
+constexpr double kUnlimited = std::numeric_limits<double>::infinity();
 
 double nowNs()
 {
@@ -81,6 +86,9 @@ void KYRFAMEQ<S, R>::setup (unsigned maxBlockSize, double sampleRate, unsigned n
     mLoadedIdentity = true;
     mSwitchTail = 0;
     mChangeTime = 0.0;
+    mRebuild = Rebuild::Idle;
+    mPartitionsLoaded = 0;
+    mEnginePreloaded = false;
 }
 
 template <typename S, typename R>
@@ -116,11 +124,15 @@ void KYRFAMEQ<S, R>::setResponse (const double* dbPerBin)
 {
     if (mFftSize == 0)
         return;
-    std::copy (dbPerBin, dbPerBin + mNumBins, mResponse.data);
-    if (mSwitching)
-        mResponsePending = true;
-    else
-        applyResponse();
+    if (dbPerBin != mResponse.data)
+        std::copy (dbPerBin, dbPerBin + mNumBins, mResponse.data);
+    mResponsePending = true;
+    if (mFirstProcess && ! mSwitching && mRebuild == Rebuild::Idle)
+    {
+        // no audio has run yet: nothing to spread the work over
+        startRebuild();
+        advanceRebuild (kUnlimited);
+    }
 }
 
 template <typename S, typename R>
@@ -130,8 +142,9 @@ void KYRFAMEQ<S, R>::setResponse (double* freqs, const double* db, unsigned n)
         return;
     vKYR_vClip (freqs, 1.0, mSampleRate / 2.0, freqs, n);
 
-    // the bins' own frequencies, so that a response given at getBinFrequencies lands on its bins
-    double* values = mTapsWork.data; // free until applyResponse converts
+    // the bins' own frequencies, so that a response given at getBinFrequencies lands on its bins; a
+    // rebuild in progress has its own copy, so the values go straight into mResponse
+    double* values = mResponse.data;
     unsigned i = 1;
     for (unsigned j = 0; j < mNumBins; ++j)
     {
@@ -155,8 +168,9 @@ void KYRFAMEQ<S, R>::setResponse (double* freqs, const double* db, unsigned n)
 }
 
 template <typename S, typename R>
-void KYRFAMEQ<S, R>::applyResponse()
+void KYRFAMEQ<S, R>::startRebuild()
 {
+    mResponsePending = false;
     double largest = 0.0;
     for (unsigned k = 0; k < mNumBins; ++k)
         largest = std::max (largest, std::abs (mResponse.data[k]));
@@ -164,16 +178,59 @@ void KYRFAMEQ<S, R>::applyResponse()
     if (largest < kFlatDb)
     {
         mImpulse->setIdentity (mLinearPhase);
+        tapsDone();
+        return;
     }
-    else
+    vKYR_vClip (mResponse.data, -300.0, 300.0, mConverter->getInput(), mNumBins);
+    mConverter->begin (mTapsWork.data, true);
+    mRebuild = Rebuild::Converting;
+}
+
+template <typename S, typename R>
+bool KYRFAMEQ<S, R>::advanceRebuild (double budget) noexcept
+{
+    if (mRebuild == Rebuild::Converting)
     {
-        vKYR_vClip (mResponse.data, -300.0, 300.0, mConverter->getInput(), mNumBins);
-        mConverter->convert (mTapsWork.data, true);
+        if (! mConverter->step (budget))
+            return false;
         vKYR_simd()->vMulInPlace (mWindow.data, mTapsWork.data, mFftSize);
         kyr::platform::convert (mTapsWork.data, mTapsFloat.data, mFftSize);
         mImpulse->setTaps (mTapsFloat.data);
+        budget -= kCostPerTap * mFftSize;
+        if (mUseDirect)
+        {
+            tapsDone(); // a direct engine takes the taps by copy when the switch begins
+            return true;
+        }
+        auto& engine = *mPartitioned[mActiveIsA ? 1 : 0];
+        engine.reset();
+        engine.beginImpulseLoad (mImpulse->mTaps.data);
+        mPartitionsLoaded = 0;
+        mRebuild = Rebuild::Loading;
     }
-    mResponsePending = false;
+    if (mRebuild == Rebuild::Loading)
+    {
+        auto& engine = *mPartitioned[mActiveIsA ? 1 : 0];
+        const unsigned total = engine.getNumStoredPartitions();
+        const unsigned remaining = total - mPartitionsLoaded;
+        if (budget <= 0.0)
+            return false;
+        const double fits = budget / kCostPerPartition;
+        const unsigned count = fits >= double (remaining) ? remaining : std::max (1u, unsigned (fits));
+        engine.loadPartitions (mImpulse->mTaps.data, mPartitionsLoaded, count);
+        mPartitionsLoaded += count;
+        if (mPartitionsLoaded < total)
+            return false;
+        mEnginePreloaded = true;
+        tapsDone();
+    }
+    return true;
+}
+
+template <typename S, typename R>
+void KYRFAMEQ<S, R>::tapsDone()
+{
+    mRebuild = Rebuild::Idle;
     mTapsReady = true;
     mChangeTime = nowNs();
 }
@@ -201,13 +258,22 @@ template <typename S, typename R>
 void KYRFAMEQ<S, R>::beginSwitch (bool crossfade)
 {
     mFirstProcess = false;
-    if (mResponsePending && ! mSwitching)
-        applyResponse();
+    if (mResponsePending && ! mSwitching && mRebuild == Rebuild::Idle)
+        startRebuild();
+    if (mRebuild != Rebuild::Idle)
+    {
+        // a reset or an unlimited budget finishes the rebuild here
+        const double budget = ! crossfade || mRebuildBudget <= 0.0 ? kUnlimited : mRebuildBudget;
+        if (! advanceRebuild (budget))
+            return;
+    }
     if (! mTapsReady || mSwitching)
         return;
 
     mLoadedIdentity = mImpulse->mIdentity;
-    loadEngine (! mActiveIsA);
+    if (! mEnginePreloaded)
+        loadEngine (! mActiveIsA);
+    mEnginePreloaded = false;
 
     if (crossfade)
     {

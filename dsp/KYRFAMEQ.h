@@ -6,6 +6,12 @@
 // response is loaded into a second engine and the two are crossfaded (75 ms by default), so response
 // changes never click; responses that arrive during a crossfade are merged and the latest one follows.
 //
+// Turning a response into taps (two FFTs and a transcendental pass of fftSize points, then the
+// partition spectra of the incoming engine) is spread over blocks: each process does a bounded slice
+// of it, and the crossfade starts in the block where the new engine is complete. The slices do the
+// arithmetic of a one-shot conversion, so the taps are the same. Before the first process after setup,
+// and in reset, the whole conversion runs at once.
+//
 // setup runs on the message or a work thread; everything else runs on the audio thread (responses may
 // be set between blocks there) and allocates nothing.
 
@@ -64,8 +70,9 @@ public:
     // out[k] = k x sampleRate / fftSize, k < numBins
     void getBinFrequencies (double* out) const override;
 
-    // numBins values in dB. Outside a crossfade the taps are computed at once; during one the response
-    // waits (a later one replaces it). The audio hears it from the next process on.
+    // numBins values in dB. The next process starts turning it into taps, unless a crossfade or a
+    // conversion is running: then it waits, and a later response replaces it. Before the first process
+    // after setup it is converted at once.
     void setResponse (const double* dbPerBin) override;
 
     // n points (ascending frequencies) interpolated in log frequency onto the bins and held beyond the
@@ -80,12 +87,29 @@ public:
     bool isLinearPhase() const noexcept { return mLinearPhase; }
     bool isSwitching() const noexcept { return mSwitching; }
     bool isResponsePending() const noexcept { return mResponsePending; }
+    // A response is being turned into taps and loaded into the incoming engine.
+    bool isRebuilding() const noexcept { return mRebuild != Rebuild::Idle; }
+
+    // Work each process may spend on a rebuild, in the cost units of KYRMinPhaseConverter (about a
+    // nanosecond each); 0 converts a response within one block.
+    void setRebuildBudget (double units) noexcept { mRebuildBudget = units; }
+    static constexpr double kDefaultRebuildBudget = 150000.0;
     unsigned getFftSize() const noexcept { return mFftSize; }
     // The taps of the latest response (windowed, float).
     const KYRImpulseResponse<float>* getImpulse() const noexcept { return mImpulse.get(); }
 
 private:
-    void applyResponse();
+    enum class Rebuild : uint8_t
+    {
+        Idle,
+        Converting, // the converter runs in slices
+        Loading     // the incoming partitioned engine takes the partition spectra in slices
+    };
+
+    void startRebuild();
+    // Advances a running rebuild by about `budget` units (infinity: to the end); true once it is done.
+    bool advanceRebuild (double budget) noexcept;
+    void tapsDone();
     void beginSwitch (bool crossfade);
     bool process (KYRAudioBuffer<float>& buffer, unsigned n);
     void runEngine (bool engineA, KYRAudioBuffer<float>& buffer, unsigned n);
@@ -119,6 +143,10 @@ private:
     std::unique_ptr<KYRMinPhaseConverter> mConverter;
     KYRArray<float> mGainOld;
     std::unique_ptr<KYRCircBufferM<float>> mRampDelay;
+    Rebuild mRebuild = Rebuild::Idle;
+    uint32_t mPartitionsLoaded = 0;
+    bool mEnginePreloaded = false; // the inactive engine already holds mImpulse
+    double mRebuildBudget = kDefaultRebuildBudget;
 };
 
 extern template class KYRFAMEQ<float, double>;

@@ -75,12 +75,22 @@ void KYRPartitionedConvolver::clearAccumulators() noexcept
 
 void KYRPartitionedConvolver::loadImpulse (const float* taps)
 {
-    mIdentity = false;
-    mBlockTime.fill (0.0f);
-    mHead.mImpulse.setTaps (taps);
+    beginImpulseLoad (taps);
+    loadPartitions (taps, 0, mStoredPartitions);
+}
 
+void KYRPartitionedConvolver::beginImpulseLoad (const float* taps) noexcept
+{
+    mIdentity = false;
+    mHead.mImpulse.setTaps (taps);
+}
+
+void KYRPartitionedConvolver::loadPartitions (const float* taps, unsigned first, unsigned count) noexcept
+{
     // partition i: spectrum of taps [128 i, 128 i + 128) zero-padded to 256
-    for (unsigned i = 0; i < mStoredPartitions; ++i)
+    const unsigned end = std::min (first + count, unsigned (mStoredPartitions));
+    mBlockTime.fill (0.0f); // processing leaves input in the padding half
+    for (unsigned i = first; i < end; ++i)
     {
         std::memcpy (mBlockTime.data, taps + i * kPartitionSize, sizeof (float) * kPartitionSize);
         const unsigned slot = (mStoredPartitions - 1 - i) * kPartitionSize;

@@ -28,6 +28,13 @@ public:
     // taps holds max(256, P x 128) values. Meant for a freshly reset convolver. Clears mIdentity.
     void loadImpulse (const float* taps);
 
+    // loadImpulse in pieces, for an owner that spreads the work over audio blocks while the convolver
+    // is not processing: beginImpulseLoad, then loadPartitions over [0, getNumStoredPartitions()) in
+    // any cuts. The result equals loadImpulse's.
+    void beginImpulseLoad (const float* taps) noexcept;
+    void loadPartitions (const float* taps, unsigned first, unsigned count) noexcept;
+    unsigned getNumStoredPartitions() const noexcept { return mStoredPartitions; }
+
     // Any n; in and out may be the same buffer. A one-channel input feeds every channel.
     void process (const KYRAudioBuffer<float>& in, KYRAudioBuffer<float>& out, unsigned n) noexcept;
 

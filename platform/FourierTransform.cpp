@@ -1,5 +1,7 @@
 #include "platform/FourierTransform.h"
 
+#include "platform/FourierWisdom.h"
+
 #include <fftw3.h>
 #include <immintrin.h>
 
@@ -13,16 +15,16 @@ namespace kyr::platform
 namespace
 {
 // FFTW's planner is not thread-safe; every plan is made and destroyed under this one lock, for both
-// precisions. Execution of distinct plans needs no lock.
+// precisions, and wisdom is imported under it too. Execution of distinct plans needs no lock.
 std::mutex& plannerMutex()
 {
-    static std::mutex m;
-    return m;
+    return fourierPlannerMutex();
 }
 
 // FFTW_MEASURE can find faster plans, but it spends 0.1 to 3 s per plan (measured here for 256 to
-// 65536 points) timing candidates, which every plug-in instance built with new sizes would wait for;
-// the heuristic plans cost next to nothing to make.
+// 65536 points) timing candidates, which every plug-in instance built with new sizes would wait for.
+// So plans are estimated here, and measured ones come from wisdom computed by another process
+// (FourierWisdom.h): the planner uses wisdom of a more thorough mode for an estimate request.
 constexpr unsigned planFlags = FFTW_ESTIMATE;
 
 template <typename T>
@@ -42,7 +44,7 @@ struct Fftw<double>
     }
     static void runForward (void* p, double* in, double* out) { fftw_execute_dft_r2c (Plan (p), in, reinterpret_cast<Complex*> (out)); }
     static void runInverse (void* p, double* in, double* out) { fftw_execute_dft_c2r (Plan (p), reinterpret_cast<Complex*> (in), out); }
-    static void runSplit (void* p, double* ri, double* ii, double* ro, double* io) { fftw_execute_split_dft (Plan (p), ri, ii, ro, io); }
+    static void run (void* p) { fftw_execute (Plan (p)); }
     static void destroy (void* p) { fftw_destroy_plan (Plan (p)); }
     static bool aligned (const double* p) { return fftw_alignment_of (const_cast<double*> (p)) == 0; }
 };
@@ -61,7 +63,7 @@ struct Fftw<float>
     }
     static void runForward (void* p, float* in, float* out) { fftwf_execute_dft_r2c (Plan (p), in, reinterpret_cast<Complex*> (out)); }
     static void runInverse (void* p, float* in, float* out) { fftwf_execute_dft_c2r (Plan (p), reinterpret_cast<Complex*> (in), out); }
-    static void runSplit (void* p, float* ri, float* ii, float* ro, float* io) { fftwf_execute_split_dft (Plan (p), ri, ii, ro, io); }
+    static void run (void* p) { fftwf_execute (Plan (p)); }
     static void destroy (void* p) { fftwf_destroy_plan (Plan (p)); }
     static bool aligned (const float* p) { return fftwf_alignment_of (const_cast<float*> (p)) == 0; }
 };
@@ -222,15 +224,6 @@ void zip (const T* a, const T* b, T scale, T* p, unsigned count) noexcept
         zipSse (a, b, scale, p, count);
 }
 
-template <typename T>
-bool overlaps (const T* a, const T* b, unsigned n) noexcept
-{
-    const auto x = reinterpret_cast<std::uintptr_t> (a);
-    const auto y = reinterpret_cast<std::uintptr_t> (b);
-    const std::uintptr_t bytes = std::uintptr_t (n) * sizeof (T);
-    return x < y + bytes && y < x + bytes;
-}
-
 // Elements from one planning array to the next: at least n, keeping every array on memoryAlignment.
 template <typename T>
 std::size_t stagingStride (unsigned n) noexcept
@@ -278,6 +271,7 @@ RealFourier<T>::RealFourier (unsigned length)
 {
     processorHasAvx(); // settle the check here rather than on the first transform
     std::lock_guard<std::mutex> lock (plannerMutex());
+    importLateFourierWisdom();
     const int n = int (length);
     auto* spectrum = reinterpret_cast<typename Fftw<T>::Complex*> (mSpectrum.data());
     mForwardPlan = checkedPlan<T> (Fftw<T>::realForward (n, mSignal.data(), spectrum));
@@ -338,83 +332,65 @@ void RealFourier<T>::inverse (const T* re, const T* im, T* dst) noexcept
 }
 
 //==============================================================================
-// FFTW documents that a split-array plan may only run on new arrays whose imaginary part lies at the
-// distance from the real part that it had at planning time. That distance matters only to algorithms
-// for interleaved pairs (imaginary part one element after the real part); the plans here are made with
-// the parts N elements apart, where FFTW chooses none of those, and are run only on arrays that are not
-// interleaved pairs either (the tests check random distances against a direct DFT). Everything else
-// goes through the staging arrays.
+// FFTW's split-array plans may only run on arrays whose imaginary part lies at the planned distance
+// from the real part (and at the planned alignment). So the caller's arrays are copied into the
+// planning arrays and every plan runs on exactly the arrays it was made for. FFTW's split transform
+// has one exponent sign; the inverse is the forward transform with real and imaginary parts exchanged
+// on both sides, which is a layout of its own (imaginary part before the real part) and gets its own
+// plan. Any caller arrays work: unaligned, in place or overlapping, since the inputs are read first.
 template <typename T>
 SplitComplexFourier<T>::SplitComplexFourier (unsigned length)
     : mLength ((checkLength (length), length)), mStride (stagingStride<T> (length)), mBlock (4 * mStride)
 {
     std::lock_guard<std::mutex> lock (plannerMutex());
+    importLateFourierWisdom();
     const int n = int (length);
     T* b = mBlock.data();
     const std::size_t s = mStride;
-    mPlan = checkedPlan<T> (Fftw<T>::split (n, b, b + s, b + 2 * s, b + 3 * s));
+    mForwardPlan = checkedPlan<T> (Fftw<T>::split (n, b, b + s, b + 2 * s, b + 3 * s));
+    try
+    {
+        mInversePlan = checkedPlan<T> (Fftw<T>::split (n, b + s, b, b + 3 * s, b + 2 * s));
+    }
+    catch (...)
+    {
+        Fftw<T>::destroy (mForwardPlan);
+        throw;
+    }
 }
 
 template <typename T>
 SplitComplexFourier<T>::~SplitComplexFourier()
 {
-    destroyPlan<T> (mPlan);
+    destroyPlan<T> (mForwardPlan);
+    destroyPlan<T> (mInversePlan);
 }
 
 template <typename T>
 void SplitComplexFourier<T>::forward (const T* srcRe, const T* srcIm, T* dstRe, T* dstIm) noexcept
 {
-    run (false, srcRe, srcIm, dstRe, dstIm);
+    T* b = mBlock.data();
+    std::memcpy (b, srcRe, sizeof (T) * mLength);
+    std::memcpy (b + mStride, srcIm, sizeof (T) * mLength);
+    Fftw<T>::run (mForwardPlan);
+    std::memcpy (dstRe, b + 2 * mStride, sizeof (T) * mLength);
+    std::memcpy (dstIm, b + 3 * mStride, sizeof (T) * mLength);
 }
 
 template <typename T>
 void SplitComplexFourier<T>::inverse (const T* srcRe, const T* srcIm, T* dstRe, T* dstIm) noexcept
 {
-    run (true, srcRe, srcIm, dstRe, dstIm);
+    T* b = mBlock.data();
+    std::memcpy (b, srcRe, sizeof (T) * mLength);
+    std::memcpy (b + mStride, srcIm, sizeof (T) * mLength);
+    Fftw<T>::run (mInversePlan);
     const T scale = T (1) / T (mLength);
+    const T* outRe = b + 2 * mStride;
+    const T* outIm = b + 3 * mStride;
     for (unsigned i = 0; i < mLength; ++i)
-        dstRe[i] *= scale;
+        dstRe[i] = outRe[i] * scale;
     for (unsigned i = 0; i < mLength; ++i)
-        dstIm[i] *= scale;
-}
-
-template <typename T>
-void SplitComplexFourier<T>::run (bool inverse, const T* srcRe, const T* srcIm, T* dstRe, T* dstIm) noexcept
-{
-    // FFTW's split transform has one exponent sign; exchanging the real and imaginary arrays on both
-    // sides gives the transform with the other sign.
-    auto execute = [this, inverse] (T* ri, T* ii, T* ro, T* io)
-    {
-        if (inverse)
-            Fftw<T>::runSplit (mPlan, ii, ri, io, ro);
-        else
-            Fftw<T>::runSplit (mPlan, ri, ii, ro, io);
-    };
-
-    const unsigned n = mLength;
-    T* stageRe = mBlock.data();
-    T* stageIm = stageRe + mStride;
-    const bool outputUsable = Fftw<T>::aligned (dstRe) && Fftw<T>::aligned (dstIm) && ! overlaps (dstRe, dstIm, n);
-    const bool inputSeparate = ! overlaps (srcRe, dstRe, n) && ! overlaps (srcRe, dstIm, n)
-                               && ! overlaps (srcIm, dstRe, n) && ! overlaps (srcIm, dstIm, n);
-    if (outputUsable && inputSeparate && Fftw<T>::aligned (srcRe) && Fftw<T>::aligned (srcIm)
-        && ! overlaps (srcRe, srcIm, n))
-    {
-        execute (const_cast<T*> (srcRe), const_cast<T*> (srcIm), dstRe, dstIm); // the plan keeps its input
-        return;
-    }
-    std::memcpy (stageRe, srcRe, sizeof (T) * n);
-    std::memcpy (stageIm, srcIm, sizeof (T) * n);
-    if (outputUsable)
-    {
-        execute (stageRe, stageIm, dstRe, dstIm); // in place, or inputs FFTW cannot take
-        return;
-    }
-    T* outRe = stageRe + 2 * mStride;
-    T* outIm = stageRe + 3 * mStride;
-    execute (stageRe, stageIm, outRe, outIm);
-    std::memcpy (dstRe, outRe, sizeof (T) * n);
-    std::memcpy (dstIm, outIm, sizeof (T) * n);
+        dstIm[i] = outIm[i] * scale;
 }
 
 template class RealFourier<float>;

@@ -51,19 +51,18 @@ public:
 
     unsigned length() const noexcept { return mLength; }
 
-    // (srcRe, srcIm)[N] -> (dstRe, dstIm)[N]. Separate aligned arrays run directly; in place (dst == src),
-    // any other overlap and unaligned arrays go through internal staging arrays.
+    // (srcRe, srcIm)[N] -> (dstRe, dstIm)[N]. The inputs are read completely before the outputs are
+    // written, so the arrays may be the same or overlap; they need no particular alignment.
     void forward (const T* srcRe, const T* srcIm, T* dstRe, T* dstIm) noexcept;
     // As forward, with the opposite exponent sign and the result divided by N.
     void inverse (const T* srcRe, const T* srcIm, T* dstRe, T* dstIm) noexcept;
 
 private:
-    void run (bool inverse, const T* srcRe, const T* srcIm, T* dstRe, T* dstIm) noexcept;
-
     unsigned mLength;
     std::size_t mStride;
-    AlignedBlock<T> mBlock; // the four planning arrays, mStride apart; they also stage awkward calls
-    void* mPlan = nullptr;  // out of place
+    AlignedBlock<T> mBlock; // input re, im, output re, im, mStride apart: the arrays every plan runs on
+    void* mForwardPlan = nullptr;
+    void* mInversePlan = nullptr;
 };
 
 extern template class RealFourier<float>;

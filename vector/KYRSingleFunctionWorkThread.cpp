@@ -1,56 +1,103 @@
 #include "vector/KYRSingleFunctionWorkThread.h"
 
 KYRSingleFunctionWorkThread::KYRSingleFunctionWorkThread()
-    : mJob ([] {})
 {
     mThread = std::make_unique<std::thread> ([this] { run(); });
 }
 
 KYRSingleFunctionWorkThread::~KYRSingleFunctionWorkThread()
 {
-    {
-        // Taking the mutex waits for a running job; setting stop under it means the worker cannot
-        // miss the wake-up between its test and its wait.
-        std::lock_guard<std::mutex> lock (mMutex);
-        mStop = true;
-    }
-    mCondition.notify_all();
+    // The stop flag lives in the state word the worker waits on, so the wake-up cannot be missed.
+    mState.fetch_or (kStop, std::memory_order_acq_rel);
+    mState.notify_all();
     mThread->join();
 }
 
-void KYRSingleFunctionWorkThread::trigger (std::function<void()> job)
+bool KYRSingleFunctionWorkThread::claimSlot (bool waitForIdle) noexcept
 {
+    const uint32_t busy = waitForIdle ? (kSlotMask | kRunning | kStop) : (kSlotMask | kStop);
+    uint32_t s = mState.load (std::memory_order_acquire);
+    for (;;)
     {
-        // Waiting and storing happen in one hold of the mutex, so two callers racing here cannot
-        // both see "idle" and overwrite each other's job.
-        std::unique_lock<std::mutex> lock (mMutex);
-        mCondition.wait (lock, [this] { return ! mPending; });
-        mJob = std::move (job);
-        mPending = true;
+        if ((s & busy) == 0)
+        {
+            // acquire: the worker's destruction of the previous job happens before we write the slot
+            if (mState.compare_exchange_weak (s, s | kSlotFilling, std::memory_order_acquire, std::memory_order_acquire))
+                return true;
+            continue; // only the running flag or a spurious failure changed: look again
+        }
+        if (! waitForIdle)
+            return false;
+        mState.wait (s, std::memory_order_acquire);
+        s = mState.load (std::memory_order_acquire);
     }
-    mCondition.notify_all();
+}
+
+void KYRSingleFunctionWorkThread::publishSlot() noexcept
+{
+    // filling -> full; the running and stop bits may change meanwhile and are kept
+    mState.fetch_xor (kSlotFilling ^ kSlotFull, std::memory_order_release);
+    mState.notify_all();
+}
+
+void KYRSingleFunctionWorkThread::trigger (Job job)
+{
+    claimSlot (true);
+    mSlot = std::move (job);
+    publishSlot();
+}
+
+bool KYRSingleFunctionWorkThread::tryTrigger (Job& job) noexcept
+{
+    if (! claimSlot (false))
+        return false;
+    mSlot = std::move (job);
+    publishSlot();
+    return true;
 }
 
 void KYRSingleFunctionWorkThread::waitForCompletion()
 {
-    std::unique_lock<std::mutex> lock (mMutex);
-    mCondition.wait (lock, [this] { return ! mPending; });
+    for (;;)
+    {
+        const uint32_t s = mState.load (std::memory_order_acquire);
+        if ((s & (kSlotMask | kRunning)) == 0)
+            return;
+        mState.wait (s, std::memory_order_acquire);
+    }
 }
 
 void KYRSingleFunctionWorkThread::run()
 {
     for (;;)
     {
-        if (mStop)
-            return;
+        uint32_t s = mState.load (std::memory_order_acquire);
+        if ((s & kStop) != 0)
+            break;
+        if ((s & kSlotMask) != kSlotFull)
+        {
+            mState.wait (s, std::memory_order_acquire);
+            continue;
+        }
 
-        std::unique_lock<std::mutex> lock (mMutex);
-        mCondition.wait (lock, [this] { return mPending || mStop; });
-        if (! mStop)
-            mJob();
-        mPending = false;
-        lock.unlock();
-        // Callers waiting for completion and the worker share this condition variable.
-        mCondition.notify_all();
+        // A full slot is touched by nobody else until we mark it empty.
+        Job job = std::move (mSlot);
+        mSlot = nullptr;
+        bool started = false;
+        while ((s & kStop) == 0)
+            if (mState.compare_exchange_weak (s, (s & ~kSlotMask) | kRunning, std::memory_order_acq_rel,
+                                              std::memory_order_acquire))
+            {
+                started = true;
+                break;
+            }
+        if (! started)
+            break; // stop came first: the job never runs, and `job` dies here, on the worker
+
+        job();
+        job = nullptr; // the captures die on the worker, before anyone can see the job finished
+        mState.fetch_and (~kRunning, std::memory_order_release);
+        mState.notify_all();
     }
+    mSlot = nullptr;
 }

@@ -1,5 +1,6 @@
 // The FFT holders against FFTW called directly on the same sizes and planning flag: the difference is
 // the cost of the packed split layout (one pass over the spectrum) and of the holder itself.
+#include "platform/FourierWisdom.h"
 #include "vector/KYRArray.h"
 #include "vector/vKYR_FFT.h"
 
@@ -32,12 +33,23 @@ void wrapperRealForward (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * n);
 }
 
+// Range 1 = 1: the plans come from the wisdom kyr-fft-wisdom measured into the cache folder
+// (KYR_FFT_WISDOM_DIR or the plug-in's own); 0: estimated plans, as before wisdom is imported.
 template <typename T>
 void wrapperRealRoundTrip (benchmark::State& state)
 {
     const unsigned n = unsigned (state.range (0));
+    const bool wisdom = state.range (1) != 0;
+    if (wisdom
+        && kyr::platform::loadFourierWisdom (kyr::platform::fourierWisdomFolder(), false)
+               != kyr::platform::FourierWisdomState::Imported)
+    {
+        state.SkipWithError ("no FFT wisdom: run kyr-fft-wisdom first");
+        return;
+    }
     vKYR_FFT::Fwd_RtoC<T> fwd (n);
     vKYR_FFT::Inv_CtoR<T> inv (n);
+    kyr::platform::forgetFourierWisdom(); // the plans keep theirs; later benchmarks plan without
     KYRArray<T> x (n), re (n / 2), im (n / 2);
     fillSignal (x.data, n);
     for (auto _ : state)
@@ -173,8 +185,8 @@ BENCHMARK (wrapperRealForward<float>)->KYR_FFT_SIZES;
 BENCHMARK (fftwRealForwardDouble)->KYR_FFT_SIZES;
 BENCHMARK (wrapperRealForward<double>)->KYR_FFT_SIZES;
 BENCHMARK (fftwRealRoundTripFloat)->KYR_FFT_SIZES;
-BENCHMARK (wrapperRealRoundTrip<float>)->KYR_FFT_SIZES;
+BENCHMARK (wrapperRealRoundTrip<float>)->ArgsProduct ({ { 256, 1024, 4096, 16384, 32768 }, { 0, 1 } });
 BENCHMARK (fftwRealRoundTripDouble)->KYR_FFT_SIZES;
-BENCHMARK (wrapperRealRoundTrip<double>)->KYR_FFT_SIZES;
+BENCHMARK (wrapperRealRoundTrip<double>)->ArgsProduct ({ { 256, 1024, 4096, 16384, 32768 }, { 0, 1 } });
 BENCHMARK (fftwSplitComplexForward)->KYR_FFT_SIZES;
 BENCHMARK (wrapperComplexForward)->KYR_FFT_SIZES;

@@ -433,3 +433,81 @@ TEST (Equaliser, SmallFftSizesWithLargeWindowBetasGiveFiniteTaps)
                 ASSERT_TRUE (std::isfinite (y));
         }
 }
+
+TEST (Equaliser, SpreadRebuildGivesTheTapsAndOutputOfAOneShotRebuildWithoutAllocating)
+{
+    // The spread rebuild must end in the taps a one-shot rebuild makes, and from the block where it
+    // completes the audio must follow the same crossfade as a one-shot rebuild started in that block.
+    constexpr unsigned block = 512, channels = 2;
+    struct Case
+    {
+        unsigned fft;
+        bool linear;
+    };
+    for (const Case c : { Case { 32768, false }, Case { 8192, false }, Case { 16384, true } })
+    {
+        SCOPED_TRACE (testing::Message() << "fft " << c.fft << (c.linear ? " linear" : " minimum") << " phase");
+        KYRFAMEQ<float, double> spread, oneShot;
+        for (auto* eq : { &spread, &oneShot })
+            eq->setup (block, 96000.0, channels, c.fft, c.linear, 3.0);
+        oneShot.setRebuildBudget (0.0);
+
+        std::vector<double> first (spread.getNumBins()), second (spread.getNumBins());
+        for (unsigned k = 0; k < spread.getNumBins(); ++k)
+        {
+            first[k] = 5.0 * std::sin (0.003 * k);
+            second[k] = -4.0 * std::cos (0.0011 * k) + 1.0;
+        }
+        spread.setResponse (first.data());
+        oneShot.setResponse (first.data());
+
+        const auto x = uniformNoise<float> (block * 40, 11);
+        KYRAudioBuffer<float> a (channels, block), b (channels, block);
+        constexpr unsigned changeBlock = 3;
+        int completedIn = -1;
+        double largestDifference = 0.0;
+        const auto allocationsBefore = AllocationCounter::newCalls();
+        for (unsigned blk = 0; blk * block < x.size(); ++blk)
+        {
+            for (unsigned ch = 0; ch < channels; ++ch)
+                for (unsigned j = 0; j < block; ++j)
+                {
+                    a.getWritePointer (ch)[j] = x[blk * block + j] * float (ch + 1);
+                    b.getWritePointer (ch)[j] = a.getReadPointer (ch)[j];
+                }
+            if (blk == changeBlock)
+                spread.setResponse (second.data());
+            spread.processFloatBuffer (a, block);
+            if (blk == changeBlock)
+            {
+                ASSERT_TRUE (spread.isRebuilding()); // the work really is spread
+            }
+            // the one-shot equaliser gets the response in the block where the spread rebuild completes
+            if (blk >= changeBlock && completedIn < 0 && ! spread.isRebuilding() && ! spread.isResponsePending())
+            {
+                completedIn = int (blk);
+                EXPECT_TRUE (spread.isSwitching()); // the crossfade starts in that same block
+                oneShot.setResponse (second.data());
+            }
+            oneShot.processFloatBuffer (b, block);
+            for (unsigned ch = 0; ch < channels; ++ch)
+                for (unsigned j = 0; j < block; ++j)
+                    largestDifference = std::max (largestDifference,
+                                                  std::abs (double (a.getReadPointer (ch)[j]) - b.getReadPointer (ch)[j]));
+        }
+        EXPECT_EQ (AllocationCounter::newCalls(), allocationsBefore);
+        ASSERT_GT (completedIn, int (changeBlock) + 1);
+        EXPECT_LE (largestDifference, 1e-6);
+
+        const auto* ta = spread.getImpulse()->mTaps.data;
+        const auto* tb = oneShot.getImpulse()->mTaps.data;
+        double tapDifference = 0.0, tapEnergy = 0.0;
+        for (unsigned k = 0; k < c.fft; ++k)
+        {
+            tapDifference = std::max (tapDifference, std::abs (double (ta[k]) - tb[k]));
+            tapEnergy += double (ta[k]) * ta[k];
+        }
+        EXPECT_LE (tapDifference, 1e-6);
+        EXPECT_GT (tapEnergy, 0.1); // real taps, not the identity of both
+    }
+}

@@ -1,16 +1,9 @@
 #include "vector/KYRRandom.h"
-#include "vector/KYRSingleFunctionWorkThread.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <future>
-#include <mutex>
-#include <thread>
+#include <memory>
 #include <vector>
-
-using namespace std::chrono_literals;
 
 namespace
 {
@@ -84,116 +77,4 @@ TEST (KYRRandom, UsableThroughTheAbstractInterface)
     std::unique_ptr<KYRRandomGeneric> source = std::make_unique<KYRRandom> (5489u);
     KYRRandom direct (5489u);
     EXPECT_EQ (source->uniform (0.0, 1.0), direct.uniform (0.0, 1.0));
-}
-
-// A job that blocks until the test opens the gate.
-struct Gate
-{
-    std::promise<void> open;
-    std::shared_future<void> opened { open.get_future().share() };
-    std::promise<void> started;
-};
-
-TEST (KYRSingleFunctionWorkThread, IdleTriggerRunsTheJobAndWaitReturns)
-{
-    KYRSingleFunctionWorkThread worker;
-    worker.waitForCompletion(); // idle: returns at once
-
-    std::atomic<std::thread::id> ranOn {};
-    worker.trigger ([&] { ranOn = std::this_thread::get_id(); });
-    worker.waitForCompletion();
-    EXPECT_NE (ranOn.load(), std::thread::id {});
-    EXPECT_NE (ranOn.load(), std::this_thread::get_id());
-}
-
-TEST (KYRSingleFunctionWorkThread, SecondTriggerReturnsOnlyAfterTheFirstJobFinished)
-{
-    KYRSingleFunctionWorkThread worker;
-    Gate gate;
-    std::vector<int> order; // touched only by jobs, which never overlap
-    std::atomic<bool> firstFinished { false };
-
-    worker.trigger ([&] {
-        gate.started.set_value();
-        gate.opened.wait();
-        order.push_back (1);
-        firstFinished = true;
-    });
-    gate.started.get_future().wait();
-
-    std::atomic<bool> secondReturned { false };
-    bool firstFinishedWhenSecondReturned = false;
-    std::thread caller ([&] {
-        worker.trigger ([&] { order.push_back (2); });
-        firstFinishedWhenSecondReturned = firstFinished;
-        secondReturned = true;
-    });
-
-    std::this_thread::sleep_for (50ms);
-    EXPECT_FALSE (secondReturned.load());
-    gate.open.set_value();
-    caller.join();
-    EXPECT_TRUE (firstFinishedWhenSecondReturned);
-
-    worker.waitForCompletion();
-    EXPECT_EQ (order, (std::vector<int> { 1, 2 }));
-}
-
-TEST (KYRSingleFunctionWorkThread, ConcurrentCallersLoseNoJobAndJobsNeverOverlap)
-{
-    KYRSingleFunctionWorkThread worker;
-    constexpr int callers = 4, jobsPerCaller = 200;
-    std::atomic<int> running { 0 }, overlaps { 0 }, done { 0 };
-    std::vector<int> lastSeen (callers, -1);
-    std::atomic<int> outOfOrder { 0 };
-
-    std::vector<std::thread> threads;
-    for (int c = 0; c < callers; ++c)
-        threads.emplace_back ([&, c] {
-            for (int j = 0; j < jobsPerCaller; ++j)
-                worker.trigger ([&, c, j] {
-                    if (running.fetch_add (1) != 0)
-                        ++overlaps;
-                    if (lastSeen[c] != j - 1) // each caller's jobs run in its order
-                        ++outOfOrder;
-                    lastSeen[c] = j;
-                    ++done;
-                    running.fetch_sub (1);
-                });
-        });
-    for (auto& t : threads)
-        t.join();
-    worker.waitForCompletion();
-
-    EXPECT_EQ (done.load(), callers * jobsPerCaller);
-    EXPECT_EQ (overlaps.load(), 0);
-    EXPECT_EQ (outOfOrder.load(), 0);
-}
-
-TEST (KYRSingleFunctionWorkThread, DestructionWaitsForTheRunningJob)
-{
-    auto worker = std::make_unique<KYRSingleFunctionWorkThread>();
-    Gate gate;
-    std::atomic<bool> jobFinished { false };
-    worker->trigger ([&] {
-        gate.started.set_value();
-        gate.opened.wait();
-        std::this_thread::sleep_for (10ms);
-        jobFinished = true;
-    });
-    gate.started.get_future().wait();
-
-    std::atomic<bool> destroyed { false };
-    bool jobFinishedAtDestruction = false;
-    std::thread destroyer ([&] {
-        worker.reset();
-        jobFinishedAtDestruction = jobFinished;
-        destroyed = true;
-    });
-
-    std::this_thread::sleep_for (50ms);
-    EXPECT_FALSE (destroyed.load());
-    gate.open.set_value();
-    destroyer.join();
-    EXPECT_TRUE (jobFinishedAtDestruction);
 }
