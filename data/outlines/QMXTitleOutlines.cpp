@@ -50,7 +50,7 @@ struct Control
 
 // Glyphs in a row between the two meters, centred on rowY. The row's extent also fixes how many
 // coordinates come out whole or with one or two decimals; 74..327 was chosen so that the JSON text
-// has the size the title display's data is specified with (42,601 characters). The size is a
+// is as long as the title display's data is (42,601 characters). The size is a
 // property of this generator's choices, not of the drawing's structure.
 std::vector<Contour> glyphRow (double rowY, double halfWidth, double halfHeight, const std::vector<int>& holesIn,
                                const std::vector<std::array<int, 2>>& segments)
