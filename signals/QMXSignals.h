@@ -145,7 +145,9 @@ public:
     }
 
     // Calls every connected function in connection order. Only local state is touched once the
-    // first callback has run: a callback may destroy this signal.
+    // first callback has run: a callback may destroy this signal. A connection made by a callback is
+    // reached later in the same emission, except when that callback first ended its own connection and
+    // was the last one: its kept successor is the head, so the new one is first called next time.
     void emit (Args... args)
     {
         if (ring == nullptr)

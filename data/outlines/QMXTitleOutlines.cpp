@@ -49,8 +49,9 @@ struct Control
 };
 
 // Glyphs in a row between the two meters, centred on rowY. The row's extent also fixes how many
-// coordinates come out whole or with one or two decimals: 74..327 makes the JSON text 42,601
-// characters long, the size the title display's data has.
+// coordinates come out whole or with one or two decimals; 74..327 was chosen so that the JSON text
+// is as long as the title display's data is (42,601 characters). The size is a
+// property of this generator's choices, not of the drawing's structure.
 std::vector<Contour> glyphRow (double rowY, double halfWidth, double halfHeight, const std::vector<int>& holesIn,
                                const std::vector<std::array<int, 2>>& segments)
 {

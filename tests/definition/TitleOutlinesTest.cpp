@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <sstream>
 #include <string>
@@ -21,6 +22,8 @@ struct ParsedPath
     int subPaths = 0;
     size_t numbers = 0;
     std::vector<std::string> errors;
+    // per sub-path, the points the outline passes through (start, segment ends)
+    std::vector<std::vector<std::array<double, 2>>> onCurve;
 };
 
 // Digits without sign or leading zero, then at most two decimals of which the last is not zero.
@@ -53,6 +56,7 @@ ParsedPath parsePath (const std::string& path)
     char command = 0;
     size_t count = 0;
     bool open = false;
+    double pendingX = 0.0;
 
     auto finishCommand = [&] {
         if (command == 0)
@@ -98,11 +102,32 @@ ParsedPath parsePath (const std::string& path)
             p.errors.push_back ("outside the display: " + token);
         ++count;
         ++p.numbers;
+        // a point ends on every y; for a cubic only the third point of each group lies on the outline
+        if (count % 2 == 0 && (command != 'c' || count % 6 == 0) && open)
+        {
+            if (command == 'm')
+                p.onCurve.emplace_back();
+            p.onCurve.back().push_back ({ pendingX, v });
+        }
+        pendingX = v;
     }
     finishCommand();
     if (open)
         p.errors.push_back ("unclosed sub-path");
     return p;
+}
+
+// Signed area of the polygon through a sub-path's on-curve points (y grows downwards).
+double signedArea (const std::vector<std::array<double, 2>>& points)
+{
+    double a = 0.0;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        const auto& p = points[i];
+        const auto& q = points[(i + 1) % points.size()];
+        a += p[0] * q[1] - q[0] * p[1];
+    }
+    return 0.5 * a;
 }
 
 TEST (TitleOutlinesTest, TokenGrammarAcceptsTheFormAndRejectsDeviations)
@@ -117,7 +142,6 @@ TEST (TitleOutlinesTest, EachAmountControlHasThreeMatchingOutlines)
 {
     const std::string& payload = kyr::checkedAt (guiElements, 3).payload;
     EXPECT_EQ (payload, generateTitleOutlines()); // same text on every build and load
-    EXPECT_EQ (payload.size(), 42601u);
     const auto outlines = nlohmann::json::parse (payload);
     ASSERT_TRUE (outlines.is_object());
     ASSERT_EQ (outlines.size(), 3u);
@@ -157,5 +181,56 @@ TEST (TitleOutlinesTest, EachAmountControlHasThreeMatchingOutlines)
         EXPECT_NE (texts[0], texts[1]);
         EXPECT_NE (texts[1], texts[2]);
     }
+}
+
+// Each string is a filled outline: every sub-path encloses an area inside the display; the outer
+// contours all run one way round, and a contour that lies inside another runs the other way, so that
+// a non-zero fill leaves it open as a hole.
+TEST (TitleOutlinesTest, SubPathsAreClosedAreasWithHolesWoundTheOtherWayInsideTheirOutline)
+{
+    using Points = std::vector<std::array<double, 2>>;
+    auto contains = [] (const Points& outer, const Points& inner) {
+        double x0 = 404, x1 = 0, y0 = 376, y1 = 0;
+        for (const auto& q : outer)
+        {
+            x0 = std::min (x0, q[0]);
+            x1 = std::max (x1, q[0]);
+            y0 = std::min (y0, q[1]);
+            y1 = std::max (y1, q[1]);
+        }
+        return std::all_of (inner.begin(), inner.end(),
+                            [&] (const auto& q) { return q[0] > x0 && q[0] < x1 && q[1] > y0 && q[1] < y1; });
+    };
+
+    const auto outlines = nlohmann::json::parse (kyr::checkedAt (guiElements, 3).payload);
+    int holes = 0;
+    for (const char* parameter : { "2", "7", "13" })
+        for (const char* level : { "0", "100", "200" })
+        {
+            SCOPED_TRACE (std::string (parameter) + " at " + level);
+            const auto p = parsePath (outlines[parameter][level].get<std::string>());
+            ASSERT_TRUE (p.errors.empty());
+            ASSERT_EQ (p.onCurve.size(), size_t (p.subPaths));
+            const double outerSign = signedArea (p.onCurve[0]) > 0 ? 1.0 : -1.0;
+            for (size_t i = 0; i < p.onCurve.size(); ++i)
+            {
+                ASSERT_GE (p.onCurve[i].size(), 3u) << "sub-path " << i;
+                const double area = signedArea (p.onCurve[i]);
+                EXPECT_GT (std::fabs (area), 100.0) << "sub-path " << i << " encloses next to nothing";
+                size_t container = p.onCurve.size();
+                for (size_t j = 0; j < p.onCurve.size(); ++j)
+                    if (j != i && contains (p.onCurve[j], p.onCurve[i]))
+                        container = j;
+                if (container == p.onCurve.size())
+                {
+                    EXPECT_GT (area * outerSign, 0.0) << "outline " << i << " runs the other way round";
+                    continue;
+                }
+                ++holes;
+                EXPECT_LT (area * signedArea (p.onCurve[container]), 0.0)
+                    << "sub-path " << i << " inside sub-path " << container << " runs the same way round";
+            }
+        }
+    EXPECT_GT (holes, 0); // the outlines have holes (Tape and Opto)
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace
@@ -64,7 +65,12 @@ public:
     }
 
     void process (const KYRAudioBuffer<float>&, KYRAudioBuffer<float>&, const KYRAudioBuffer<float>*, unsigned) override {}
-    void reseed() override { ++reseeds; }
+    void reseed() override
+    {
+        ++reseeds;
+        if (events != nullptr)
+            events->push_back (name + " reseed");
+    }
 
     using KYRAbstractDSP::setLatency;
     using KYRAbstractDSP::mParameters;
@@ -91,8 +97,12 @@ public:
     using KYRAbstractDSP::mMeterMessaging;
     using KYRAbstractDSP::mLatencySanitizer;
     using KYRAbstractDSP::mLatencySamples;
+    using KYRAbstractDSP::mChildren;
 
     int reseeds = 0;
+    // When set, reseed calls are recorded here under the graph's name.
+    std::vector<std::string>* events = nullptr;
+    std::string name;
 };
 
 std::shared_ptr<TestGraph> makeChild (unsigned latency = 0)
@@ -106,6 +116,21 @@ public:
     using KYRAudioBaseM::KYRAudioBaseM;
     void reset() override { ++resets; }
     int resets = 0;
+};
+
+// A block that records its resets in a shared event list.
+class LoggingBlock : public KYRAudioBaseM
+{
+public:
+    LoggingBlock (const KYRAudioSetupM& setup, std::vector<std::string>& events, std::string name)
+        : KYRAudioBaseM (setup), mEvents (events), mName (std::move (name))
+    {
+    }
+    void reset() override { mEvents.push_back (mName + " reset"); }
+
+private:
+    std::vector<std::string>& mEvents;
+    std::string mName;
 };
 } // namespace
 
@@ -348,6 +373,31 @@ TEST (AbstractDSP, ResetReachesBlocksThenReseedsThenChildren)
     EXPECT_EQ (child->reseeds, 1);
 }
 
+// The order matters: a block reset after the reseed would undo a random state the graph's reseed
+// set, and the children restart only once the parent's own state is settled.
+TEST (AbstractDSP, ResetOrderIsBlocksInRegistrationOrderThenReseedThenChildren)
+{
+    std::vector<std::string> events;
+    auto firstChild = makeChild();
+    auto secondChild = makeChild();
+    TestGraph g (TestGraph::Options().child (firstChild));
+    g.mChildren.push_back (secondChild);
+    g.events = firstChild->events = secondChild->events = &events;
+    g.name = "graph";
+    firstChild->name = "child1";
+    secondChild->name = "child2";
+    LoggingBlock a (g.mSetupMono, events, "graph block a");
+    LoggingBlock b (g.mSetupStereo, events, "graph block b");
+    LoggingBlock c (g.mSetupMain, events, "graph block c");
+    LoggingBlock childBlock (firstChild->mSetupStereo, events, "child1 block");
+    LoggingBlock secondChildBlock (secondChild->mSetupMain, events, "child2 block");
+
+    g.reset();
+    EXPECT_EQ (events, (std::vector<std::string> { "graph block a reset", "graph block b reset", "graph block c reset",
+                                                   "graph reseed", "child1 block reset", "child1 reseed",
+                                                   "child2 block reset", "child2 reseed" }));
+}
+
 TEST (AbstractDSP, Process64IsUnimplementedByDefault)
 {
     TestGraph g;
@@ -396,6 +446,47 @@ TEST (AbstractDSP, LatencyPadToAMultipleOfTheFactor)
         ASSERT_NE (g.mLatencySanitizer, nullptr) << c.factor << "/" << c.ownLatency;
         EXPECT_EQ (g.mLatencySanitizer->getExtraLatency(), c.expectedPad);
         EXPECT_EQ (g.mLatencySanitizer->getFactor(), c.factor);
+    }
+}
+
+// The pad must delay the audio by exactly the samples it adds to the reported latency, for every
+// factor: a delay line sized for factor 2 holds one sample only.
+TEST (AbstractDSP, LatencyPadDelaysEveryChannelByThePadForAnyFactor)
+{
+    struct Case
+    {
+        unsigned factor;
+        unsigned ownLatency;
+        unsigned pad;
+    };
+    const Case cases[] = { { 3, 7, 2 }, { 3, 5, 1 }, { 4, 5, 3 }, { 4, 2, 2 }, { 8, 1, 7 }, { 8, 13, 3 }, { 16, 1, 15 } };
+    const unsigned blocks[] = { 5, 64, 1, 37, 200, 3 };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.factor) + "/" + std::to_string (c.ownLatency));
+        TestGraph g (TestGraph::Options().factor (c.factor).latency (c.ownLatency));
+        ASSERT_EQ (g.getLatencySamples(), c.ownLatency + c.pad);
+        ASSERT_NE (g.mLatencySanitizer, nullptr);
+        const unsigned channels = g.mSetupMain.numChannels;
+        ASSERT_EQ (channels, 2u);
+
+        KYRAudioBuffer<float> buffer (channels, g.mSetupMain.maxBlockSize);
+        unsigned position = 0;
+        for (unsigned n : blocks)
+        {
+            for (unsigned ch = 0; ch < channels; ++ch)
+                for (unsigned i = 0; i < n; ++i)
+                    buffer.getWritePointer (ch)[i] = float (1000 * ch + position + i + 1);
+            g.mLatencySanitizer->process (buffer, n);
+            for (unsigned ch = 0; ch < channels; ++ch)
+                for (unsigned i = 0; i < n; ++i)
+                {
+                    const unsigned t = position + i;
+                    const float expected = t < c.pad ? 0.0f : float (1000 * ch + t - c.pad + 1);
+                    ASSERT_EQ (buffer.getReadPointer (ch)[i], expected) << "channel " << ch << " sample " << t;
+                }
+            position += n;
+        }
     }
 }
 

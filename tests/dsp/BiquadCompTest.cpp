@@ -1,6 +1,7 @@
 #include "dsp/KYRBiquadComp.h"
 #include "dsp/KYRBiquadResponse.h"
 #include "tests/signals/AllocationCounter.h"
+#include "tests/dsp/ReferenceFir.h"
 #include "tests/dsp/TestNoise.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,65 @@ TEST (BiquadComp, DeviationsOnlyAt0HzAboveTheLimitOrBelow005DbAreFlat)
         comp.update (actual.data(), reference.data());
         EXPECT_EQ (comp.isFlat(), c.flat) << c.what;
         EXPECT_TRUE (comp.isPending()) << c.what;
+    }
+}
+
+// The whole design against a textbook version of it: the deviation in dB faded towards 0 Hz by a
+// first-order high-pass magnitude with its corner at 0.02 x fs, held from the limit up, capped at
+// +24 dB, turned into a minimum-phase FIR of 2N taps whose first N are shaped by the one-sided Kaiser
+// window with beta 10 and offset so that they sum to 1.
+TEST (BiquadComp, TapsAreTheWeightedDeviationThroughABeta10Window)
+{
+    struct Case
+    {
+        double fs;
+        unsigned length;
+    };
+    for (const Case c : { Case { 44100.0, 64 }, Case { 48000.0, 64 }, Case { 96000.0, 128 } })
+    {
+        SCOPED_TRACE (c.fs);
+        KYRBiquadComp<double> comp (KYRAudioSetupM (1, 64, c.fs), 2 * c.fs);
+        const unsigned n = c.length;
+        ASSERT_EQ (comp.getLength(), n);
+
+        // a broad tilt, a dip around 8 kHz and a reference 30 dB up from 15 kHz (capped at +24 dB)
+        std::vector<double> actual (n), target (n), deviation (n);
+        const double limit = std::min (0.92 * c.fs / 2, 21000.0);
+        unsigned limitIndex = n;
+        for (unsigned k = 0; k < n; ++k)
+        {
+            const double f = k * c.fs / (2.0 * n);
+            const double actualDb = -3.0 - 6.0 * std::exp (-std::pow ((f - 8000.0) / 4000.0, 2)) + 2.0 * std::sin (f / 1500.0);
+            const double targetDb = f > 15000.0 ? 30.0 : 0.0;
+            actual[k] = std::pow (10.0, actualDb / 20.0);
+            target[k] = std::pow (10.0, targetDb / 20.0);
+            const double lowWeight = k == 0 ? 0.0 : 1.0 / std::sqrt (1.0 + std::pow (0.02 * c.fs / f, 2));
+            deviation[k] = (targetDb - actualDb) * lowWeight;
+            if (f > limit && limitIndex == n)
+                limitIndex = k;
+        }
+        for (unsigned k = limitIndex; k < n; ++k)
+            deviation[k] = deviation[limitIndex - 1];
+        for (auto& d : deviation)
+            d = std::min (d, 24.0);
+
+        // the n grid points are the magnitude bins of a 2n-point transform
+        const auto impulse = reference::minimumPhase (deviation, 2 * n);
+        const auto window = reference::kaiser (n, 10.0, true);
+        double v = 0.0, windowSum = 0.0;
+        for (unsigned k = 0; k < n; ++k)
+        {
+            v += impulse[k] * window[k];
+            windowSum += window[k];
+        }
+        const double offset = (1.0 - v) / windowSum;
+
+        comp.update (actual.data(), target.data());
+        ASSERT_TRUE (comp.isPending());
+        ASSERT_FALSE (comp.isFlat());
+        const double* taps = comp.getPendingTaps();
+        for (unsigned k = 0; k < n; ++k)
+            ASSERT_NEAR (taps[k], (impulse[k] + offset) * window[k], 1e-9) << "tap " << k;
     }
 }
 

@@ -1,12 +1,14 @@
 #include "dsp/KYRFAMEQ.h"
 #include "dsp/KYRTiltResponse.h"
-#include "tests/signals/AllocationCounter.h"
+#include "tests/dsp/ReferenceFir.h"
 #include "tests/dsp/TestNoise.h"
+#include "tests/signals/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------------
@@ -405,6 +407,52 @@ TEST (Equaliser, ProcessingAndSettingResponsesAllocateNothing)
             }
             EXPECT_EQ (AllocationCounter::newCalls(), before) << "fft " << fft << " linear " << linear;
         }
+    }
+}
+
+// Once a response has been switched in, the equaliser's impulse response is the response's
+// minimum-phase (or centred zero-phase) FIR times a Kaiser window with beta = windowScale x 61440 /
+// fftSize, halved for linear phase: one-sided for minimum phase, symmetric for linear phase.
+TEST (Equaliser, ImpulseResponseIsTheDesignTimesTheScaledKaiserWindow)
+{
+    struct Case
+    {
+        unsigned fft;
+        bool linear;
+        double windowScale;
+        double beta;
+    };
+    const Case cases[] = {
+        { 256, false, 0.05, 12.0 }, { 512, false, 0.1, 12.0 }, { 512, true, 0.1, 6.0 },
+        { 1024, false, 0.375, 22.5 }, { 1024, true, 0.375, 11.25 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("fft " + std::to_string (c.fft) + (c.linear ? " linear" : " minimum") + " phase");
+        KYRFAMEQ<float, double> eq;
+        eq.setup (256, 48000.0, 1, c.fft, c.linear, c.windowScale);
+        const unsigned bins = c.fft / 2;
+        ASSERT_EQ (eq.getNumBins(), bins);
+        std::vector<double> response (bins);
+        for (unsigned k = 0; k < bins; ++k)
+            response[k] = 6.0 * std::sin (0.37 * k) + 4.0 * std::cos (0.011 * k * k) - 2.0;
+        eq.setResponse (response.data());
+
+        // long enough for any switch to finish, then an impulse
+        runEq (eq, std::vector<float> (48000, 0.0f), 1, 256);
+        std::vector<float> impulse (c.fft + 256, 0.0f);
+        impulse[0] = 1.0f;
+        const auto y = runEq (eq, impulse, 1, 256).out[0];
+
+        const auto design = c.linear ? reference::linearPhase (response, c.fft) : reference::minimumPhase (response, c.fft);
+        const auto window = reference::kaiser (c.fft, c.beta, ! c.linear);
+        double peak = 0.0;
+        for (double t : design)
+            peak = std::max (peak, std::fabs (t));
+        for (unsigned k = 0; k < c.fft; ++k)
+            ASSERT_NEAR (y[k], design[k] * window[k], 2e-6 * peak) << "tap " << k;
+        for (unsigned k = c.fft; k < y.size(); ++k)
+            ASSERT_NEAR (y[k], 0.0f, 2e-6 * peak) << "after the taps, " << k;
     }
 }
 

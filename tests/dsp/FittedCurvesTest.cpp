@@ -38,14 +38,14 @@ TEST (FittedCurves, ReferenceTable)
         EXPECT_NEAR (fittedQCurve (u, row.t), row.qBoost, 1e-10);
         EXPECT_NEAR (fittedQCurve (u, -row.t - 1.0), row.qDip, 1e-10);
 
-        const double fc = cutoff * factor;
+        const double fc = cutoff * row.factor;
         EXPECT_NEAR (fittedGainCurve (row.t, cutoff, fc, 4.0, false), row.gainSlope4, 1e-9);
         EXPECT_NEAR (fittedGainCurve (row.t, cutoff, fc, 8.0, false), row.gainSlope8, 1e-9);
         // slope 0, and a negative slope (shelf mode), leave the resonance as it is
         EXPECT_DOUBLE_EQ (fittedGainCurve (row.t, cutoff, fc, 0.0, false), row.t);
         EXPECT_DOUBLE_EQ (fittedGainCurve (row.t, cutoff, fc, -4.0, false), row.t);
         // a low cut sees the mirrored ratio fc / f, so its corrected cutoff f / factor gives the same gain
-        EXPECT_NEAR (fittedGainCurve (row.t, cutoff, cutoff / factor, 4.0, true), row.gainSlope4, 1e-9);
+        EXPECT_NEAR (fittedGainCurve (row.t, cutoff, cutoff / row.factor, 4.0, true), row.gainSlope4, 1e-9);
     }
 }
 
@@ -60,18 +60,32 @@ TEST (FittedCurves, GainWeightIsLimitedToTheUsedRange)
 
 TEST (FirstOrderCoefs, TakesTheNormalisedFirstOrderPart)
 {
-    for (int type : { kKYRBiquadButterworthLowPass, kKYRBiquadButterworthHighPass })
+    // Bilinear one-pole sections at 48 kHz, K = tan (pi fc / fs) with fc limited to 23760 Hz:
+    // low-pass b0 = b1 = K / (1 + K), a1 = (K - 1) / (K + 1); high-pass b0 = -b1 = 1 / (1 + K), same a1.
+    struct Row
     {
-        for (double freq : { 20.0, 1000.0, 15000.0, 30000.0 })
-        {
-            std::vector<KYRBiquadSection> sections (1);
-            ASSERT_EQ (designBiquadSections (sections, 48000.0, freq, 0.0, 0.7, 1.0, type, false), 1u);
-            const KYRBiquadSection& s = sections[0];
-            FirstOrderCoefs c (s);
-            EXPECT_DOUBLE_EQ (c.b0, s.b[0] / s.a[0]);
-            EXPECT_DOUBLE_EQ (c.b1, s.b[1] / s.a[0]);
-            EXPECT_DOUBLE_EQ (c.a1, s.a[1] / s.a[0]);
-        }
+        int type;
+        double freq, b0, b1, a1;
+    };
+    const Row rows[] = {
+        { kKYRBiquadButterworthLowPass, 20.0, 0.0013072864516988415, 0.0013072864516988415, -0.99738542709660227 },
+        { kKYRBiquadButterworthLowPass, 1000.0, 0.061511768503621556, 0.061511768503621556, -0.87697646299275678 },
+        { kKYRBiquadButterworthLowPass, 15000.0, 0.599456183689829, 0.599456183689829, 0.19891236737965801 },
+        { kKYRBiquadButterworthLowPass, 30000.0, 0.98453370859689671, 0.98453370859689671, 0.9690674171937933 },
+        { kKYRBiquadButterworthHighPass, 20.0, 0.99869271354830125, -0.99869271354830125, -0.99738542709660227 },
+        { kKYRBiquadButterworthHighPass, 1000.0, 0.93848823149637839, -0.93848823149637839, -0.87697646299275678 },
+        { kKYRBiquadButterworthHighPass, 15000.0, 0.40054381631017105, -0.40054381631017105, 0.19891236737965801 },
+        { kKYRBiquadButterworthHighPass, 30000.0, 0.015466291403103334, -0.015466291403103334, 0.9690674171937933 },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (std::to_string (r.type) + " at " + std::to_string (r.freq));
+        std::vector<KYRBiquadSection> sections (1);
+        ASSERT_EQ (designBiquadSections (sections, 48000.0, r.freq, 0.0, 0.7, 1.0, r.type, false), 1u);
+        FirstOrderCoefs c (sections[0]);
+        EXPECT_NEAR (c.b0, r.b0, 1e-12);
+        EXPECT_NEAR (c.b1, r.b1, 1e-12);
+        EXPECT_NEAR (c.a1, r.a1, 1e-12);
     }
 
     KYRBiquadSection scaled;

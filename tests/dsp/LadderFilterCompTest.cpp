@@ -124,6 +124,7 @@ TEST (LadderFilterComp, OnlyChangedDesignsAreRecomputed)
 {
     Stage s (48000, 96000, KYRLadderFilterBase::kHighCut);
     s.stage.update (1000, 0.0, 0.0, 64);
+    EXPECT_EQ (s.stage.mSlopeDesign.type, kKYRBiquadButterworthLowPass); // the stages of a high cut
     EXPECT_TRUE (s.stage.mPeakComp.isPending());
     EXPECT_TRUE (s.stage.mSlopeComp.isPending());
     EXPECT_TRUE (s.stage.mPeakComp.isFlat());
@@ -172,6 +173,12 @@ TEST (LadderFilterComp, CurvesAreTheDesignsAtBothRates)
         { KYRLadderFilterBase::kHighCut, 1.0, [] (cd h) { return h; } },
         { KYRLadderFilterBase::kHighCut, 0.5, [] (cd h) { return 0.75 * h + 0.25; } },
         { KYRLadderFilterBase::kHighCut, -2.0, [shelf] (cd h) { return std::pow (1.0 + shelf * (1.0 - h), 2); } },
+        // the fourth shelving section: full at stage value -4, +3 dB at -3.5
+        { KYRLadderFilterBase::kHighCut, -4.0, [shelf] (cd h) { return std::pow (1.0 + shelf * (1.0 - h), 4); } },
+        { KYRLadderFilterBase::kLowCut, -3.5,
+          [shelf] (cd h) {
+              return std::pow (1.0 + shelf * (1.0 - h), 3) * (1.0 + (std::pow (10.0, 3.0 / 20) - 1) * (1.0 - h));
+          } },
         { KYRLadderFilterBase::kLowCut, 8.0, [] (cd h) { return std::pow (h, 8); } },
         { KYRLadderFilterBase::kLowCut, -0.5,
           [] (cd h) { return 1.0 + (std::pow (10.0, 3.0 / 20) - 1) * (1.0 - h); } },
@@ -251,7 +258,9 @@ TEST (LadderFilterComp, SettledBlocksLeaveTheStageAlone)
     const auto& stage = *rig.filter.mFilterComp;
     EXPECT_TRUE (stage.mPeakDesign.valid);
     EXPECT_TRUE (stage.mSlopeDesign.valid);
-    EXPECT_EQ (stage.mSlopeDesign.type, KYRLadderFilterBase::kLowCut);
+    // designer type codes: the stages of a low cut are Butterworth high-passes, the peak a peaking section
+    EXPECT_EQ (stage.mSlopeDesign.type, kKYRBiquadButterworthHighPass);
+    EXPECT_EQ (stage.mPeakDesign.type, kKYRBiquadPeak);
     for (int i = 0; i < 3; ++i)
         rig.filter.process (buffer, maxBlock);
     rig.filter.setFrequency (250.0);

@@ -8,6 +8,7 @@
 #include <complex>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -373,6 +374,115 @@ TEST (LadderFilter, FullResonanceSelfOscillatesAtABoundedLevel)
     EXPECT_NEAR (late / early, 1.0, 0.05);
     const double measured = upwardCrossings / (double (y.size() - start) / fs);
     EXPECT_NEAR (measured, cutoff, 0.03 * cutoff);
+}
+
+// The band-pass's input gain closes 95 % of its distance to -24 dB in 50 ms. One gain serves all
+// channels and advances once per sample of every channel, so two channels get there in half the frames.
+TEST (LadderFilter, FeedbackInputGainClosesNinetyFivePercentIn50Ms)
+{
+    const double target = 0.06309573444801933; // -24 dB
+    struct Case
+    {
+        double fs;
+        unsigned channels;
+        unsigned frames; // frames processed
+        double fraction; // of the target reached
+    };
+    const Case cases[] = {
+        { 48000, 1, 2400, 0.95 },
+        { 48000, 1, 1200, 1 - std::sqrt (0.05) },
+        { 96000, 1, 4800, 0.95 },
+        { 44100, 1, 2205, 0.95 },
+        { 48000, 2, 1200, 0.95 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.fs) + " Hz, " + std::to_string (c.channels) + " channels, "
+                      + std::to_string (c.frames) + " frames");
+        Rig rig (c.fs, c.channels, KYRLadderFilterBase::kHighCut);
+        rig.jump (1000.0, 21.0, 0.0);
+        const auto x = sine (440.0, c.fs, c.frames, 0.1);
+        rig.run (std::vector<std::vector<double>> (c.channels, x), 240);
+        EXPECT_NEAR (rig.filter.mFeedbackStage.gain, c.fraction * target, 1e-12);
+    }
+}
+
+// The feedback sample is the band-pass output raised by 15 dB and scaled by the amount. One sample
+// from rest with input z: at the single rate the band output is F z, counted twice; at the double rate
+// the two passes give F z and F z (2 - F q - F^2).
+TEST (LadderFilter, FeedbackOutputIsTheBandOutputRaisedBy15Db)
+{
+    const double plus15Db = std::pow (10.0, 15.0 / 20.0);
+    for (double fs : { 96000.0, 48000.0 })
+    {
+        SCOPED_TRACE (fs);
+        Rig rig (fs, 1, KYRLadderFilterBase::kHighCut);
+        auto& fb = rig.filter.mFeedbackStage;
+        const double F = 0.3, q = 0.2, a = 0.5, z = 1e-3;
+        fb.frequency = F;
+        fb.damping = q;
+        fb.amount = a;
+        const double band = fs > 80000 ? 2 * F * z : F * z * (3 - F * q - F * F);
+        EXPECT_NEAR (rig.filter.saturateSample (0, z), band * a * plus15Db, 1e-15);
+    }
+}
+
+// Low damping at a high band-pass frequency would make the state-variable filter unstable; the
+// damping is held at 2 / F - F / 2 there (F at its ceiling 2 sin (0.2475 pi) = 1.40306).
+TEST (LadderFilter, FeedbackDampingIsClampedToKeepTheBandPassStable)
+{
+    struct Case
+    {
+        double fs, cutoff, resonance;
+        double damping;
+    };
+    const Case cases[] = {
+        { 96000, 30000, 18.3, 0.7239214666654047 },  // 2 x 10^(-0.225) = 1.1913 is clamped
+        { 96000, 2000, 18.3, 1.191324287058021 },    // low frequency: no clamp
+        { 48000, 23000, 18.3, 0.7792679394409693 },  // double rate: F = 2 sin (pi 23000 / 96000)
+        { 96000, 30000, 21.0, 2 * std::pow (10.0, -2.25) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.fs) + " Hz, cutoff " + std::to_string (c.cutoff));
+        Rig rig (c.fs, 1, KYRLadderFilterBase::kHighCut);
+        rig.jump (c.cutoff, c.resonance, 0.0);
+        std::vector<std::vector<double>> feedback;
+        rig.run ({ sine (0.9 * c.cutoff, c.fs, size_t (c.fs / 2), 0.5) }, 256, &feedback);
+        EXPECT_NEAR (rig.filter.mFeedbackStage.damping, c.damping, 1e-12);
+        double peak = 0.0;
+        for (double v : feedback[0])
+        {
+            ASSERT_TRUE (std::isfinite (v));
+            peak = std::max (peak, std::fabs (v));
+        }
+        EXPECT_LT (peak, 2.0);
+    }
+}
+
+// Below 18 dB the band-pass switches off once its input gain has fallen within 1e-6 of 0: from -24 dB
+// at 95 % per 50 ms that takes 8855 samples at 48 kHz, so with 64-sample blocks the path still runs in
+// block 139 (which ends at sample 8896) and is off from block 140 on.
+TEST (LadderFilter, FeedbackPathSwitchesOffOnceItsGainIsBelowOneMillionth)
+{
+    Rig rig (48000, 1, KYRLadderFilterBase::kHighCut);
+    rig.jump (1000.0, 24.0, 0.0);
+    rig.runMono (sine (300, 48000, 9600), 64);
+    ASSERT_EQ (rig.filter.mFeedbackStage.gain, 0.06309573444801933); // settled and snapped
+    rig.jump (1000.0, 0.0, 0.0);
+
+    KYRAudioBuffer<double> buffer (1, maxBlock);
+    unsigned firstInactiveBlock = 0;
+    for (unsigned block = 1; block <= 200 && firstInactiveBlock == 0; ++block)
+    {
+        for (unsigned i = 0; i < 64; ++i)
+            buffer.getWritePointer (0)[i] = 0.1 * std::sin (0.05 * (64 * block + i));
+        rig.filter.process (buffer, 64);
+        if (! rig.filter.mFeedbackActive)
+            firstInactiveBlock = block;
+    }
+    EXPECT_EQ (firstInactiveBlock, 140u);
+    EXPECT_FALSE (rig.filter.mFeedbackStage.active);
 }
 
 TEST (LadderFilter, CutoffLimitDisablesAndRestores)

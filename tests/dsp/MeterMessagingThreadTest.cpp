@@ -1,9 +1,12 @@
 #include "dsp/MeterMessaging.h"
+#include "tests/signals/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -107,4 +110,70 @@ TEST (MeterMessagingThreads, ResubscribingWhileTheAudioThreadPublishes)
     ASSERT_GE (storedCount.load(), storedBefore + 3);
     EXPECT_EQ (lastArray, lastStoredArray.load());
     EXPECT_EQ (lastAudio, lastStoredAudio.load());
+}
+
+// The same hand-over made deterministic: the producer is held inside its fill while the render side
+// ends the subscription and subscribes again with another payload shape, which replaces the ring.
+// The replaced ring must stay alive until the producer has left publish, and the render thread's next
+// call after that must free it.
+TEST (MeterMessagingThreads, ReplacedRingLivesUntilTheProducerLeavesPublish)
+{
+    constexpr unsigned meter = 8;
+    MeterMessaging meters (14, 8);
+    meters.subscribeDataArray (meter, [] (const MeterData&) {}, 4);
+    meters.open();
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool inside = false, resubscribed = false;
+    bool stored = false;
+    unsigned writtenToOldRing = 0;
+
+    std::thread audioThread ([&] {
+        stored = meters.publish<MeterMessaging::ArrayPayload> (meter, 0, [&] (MeterMessaging::ArrayPayload& p) {
+            {
+                // the first entry of a fresh ring fills slot 0, the start of the ring's slot storage
+                std::lock_guard<std::mutex> lock (mutex);
+                AllocationCounter::watchForFree (&p);
+                inside = true;
+            }
+            wake.notify_all();
+            std::unique_lock<std::mutex> lock (mutex);
+            wake.wait (lock, [&] { return resubscribed; });
+            const float values[4] = { 1.0f, 2.0f, 3.0f, 4.0f };
+            writtenToOldRing = p.assign (values, 4);
+        });
+    });
+
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        wake.wait (lock, [&] { return inside; });
+    }
+    std::vector<unsigned> counts;
+    meters.clearSubscriptions();
+    meters.subscribeDataArray (meter, [&] (const MeterData& d) {
+        counts.push_back (dynamic_cast<const MeterMessaging::ArrayPayload&> (d).count);
+    }, 6);
+    meters.open();
+    meters.dispatch();
+    EXPECT_FALSE (AllocationCounter::watchedWasFreed()) << "the ring was freed while the producer was filling it";
+
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        resubscribed = true;
+    }
+    wake.notify_all();
+    audioThread.join();
+    EXPECT_TRUE (stored);
+    EXPECT_EQ (writtenToOldRing, 4u);
+
+    // the entry went into the replaced ring, which the next render-thread call frees unseen
+    meters.dispatch();
+    EXPECT_TRUE (counts.empty());
+    EXPECT_TRUE (AllocationCounter::watchedWasFreed()) << "the replaced ring was never freed";
+
+    const float six[6] = { 1, 2, 3, 4, 5, 6 };
+    EXPECT_TRUE (meters.publishValues (meter, 0, six, 6));
+    meters.dispatch();
+    EXPECT_EQ (counts, std::vector<unsigned> { 6u });
 }

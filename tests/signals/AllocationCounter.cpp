@@ -12,6 +12,8 @@ std::atomic<std::int64_t> gDelete { 0 };
 // Aligned allocations (the sample arrays use them) count as allocations too; they are freed with
 // free(), which is not tracked, so they are left out of the live count.
 std::atomic<std::int64_t> gAligned { 0 };
+std::atomic<const void*> gWatched { nullptr };
+std::atomic<bool> gWatchedFreed { false };
 
 void* allocate (std::size_t size)
 {
@@ -26,12 +28,22 @@ void deallocate (void* p) noexcept
     if (p == nullptr)
         return;
     gDelete.fetch_add (1, std::memory_order_relaxed);
+    if (p == gWatched.load (std::memory_order_acquire))
+        gWatchedFreed.store (true, std::memory_order_release);
     std::free (p);
 }
 } // namespace
 
 std::int64_t AllocationCounter::newCalls() { return gNew.load() + gAligned.load(); }
 std::int64_t AllocationCounter::liveAllocations() { return gNew.load() - gDelete.load(); }
+
+void AllocationCounter::watchForFree (const void* p)
+{
+    gWatchedFreed.store (false, std::memory_order_release);
+    gWatched.store (p, std::memory_order_release);
+}
+
+bool AllocationCounter::watchedWasFreed() { return gWatchedFreed.load (std::memory_order_acquire); }
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }

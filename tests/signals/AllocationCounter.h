@@ -11,4 +11,8 @@ namespace AllocationCounter
 std::int64_t newCalls();
 // Allocations made and not yet freed by the whole program.
 std::int64_t liveAllocations();
+// Watches one address returned by operator new: watchedWasFreed turns true once operator delete
+// frees it, so a test can tell when an object's memory is released.
+void watchForFree (const void* p);
+bool watchedWasFreed();
 } // namespace AllocationCounter

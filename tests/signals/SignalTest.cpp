@@ -134,6 +134,57 @@ TEST (SignalTest, ConnectionMadeDuringEmissionIsReachedInTheSameEmission)
     }
 }
 
+// A callback that ends its own connection and then connects a new receiver: the walk goes on from
+// the removed link's kept successor, and the new link sits before the head. So the new receiver is
+// reached in the same emission unless the removed link was the last one, whose successor is the head.
+TEST (SignalTest, ConnectionMadeAfterDisconnectingItselfIsReachedUnlessItWasTheLastLink)
+{
+    struct Case
+    {
+        char actor;
+        const char* firstEmission;
+        const char* secondEmission;
+    };
+    const Case cases[] = {
+        { 'A', "ABCDE", "BCDE" },
+        { 'B', "ABCDE", "ACDE" },
+        { 'D', "ABCD", "ABCE" }, // the last link: the new one waits for the next emission
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.actor);
+        RingFixture f;
+        Receiver late (f.script, 'E');
+        bool done = false;
+        f.script.actions[size_t (c.actor - 'A')] = [&f, &late, &done, actor = c.actor] {
+            if (std::exchange (done, true))
+                return;
+            f.receivers[size_t (actor - 'A')].reset();
+            f.signal->connect (&late, &Receiver::onEmit);
+        };
+        EXPECT_EQ (f.emitAndTakeLog(), c.firstEmission);
+        EXPECT_EQ (f.emitAndTakeLog(), c.secondEmission);
+    }
+}
+
+TEST (SignalTest, EmittingANeverConnectedSignalAllocatesNothing)
+{
+    Signal<void (int)> signal;
+    Signal<void (std::string)> withArgument;
+    const auto before = AllocationCounter::newCalls();
+    signal.emit (1);
+    withArgument.emit (std::string());
+    signal.emit (2);
+    EXPECT_EQ (AllocationCounter::newCalls() - before, 0) << "an emission without connections created a ring";
+
+    // connecting afterwards still works from scratch
+    Script script;
+    Receiver r (script, 'A');
+    signal.connect (&r, &Receiver::onEmit);
+    signal.emit (3);
+    EXPECT_EQ (script.log, "A");
+}
+
 TEST (SignalTest, DestroyingTheSignalInsideItsOwnCallbackEndsTheEmissionSafely)
 {
     struct Case

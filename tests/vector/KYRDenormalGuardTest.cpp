@@ -43,13 +43,16 @@ TEST_F (KYRDenormalGuardTest, FlushesInsideAndRestoresOffOnExit)
 
 TEST_F (KYRDenormalGuardTest, GuardThatFindsTheBitsOnLeavesThemOn)
 {
-    _mm_setcsr (original | flushBits);
+    // Round-toward-zero is a mode bit that is clear by default, so a change made inside the guard is
+    // visible: a guard that wrote its saved word back on exit would undo it.
+    const unsigned start = (original | flushBits) & ~_MM_ROUND_MASK & ~0x3Fu;
+    _mm_setcsr (start);
     {
         KYRDenormalGuard guard;
-        // The guard must not touch the word on exit even if someone changed it meanwhile.
-        _mm_setcsr ((original | flushBits) | _MM_MASK_UNDERFLOW);
+        EXPECT_EQ (mode(), start);
+        _mm_setcsr (start | _MM_ROUND_TOWARD_ZERO);
     }
-    EXPECT_EQ (_mm_getcsr(), (original | flushBits) | _MM_MASK_UNDERFLOW);
+    EXPECT_EQ (mode(), start | _MM_ROUND_TOWARD_ZERO);
 }
 
 TEST_F (KYRDenormalGuardTest, NestedGuardsRestoreTheOriginalMode)
