@@ -115,7 +115,7 @@ TEST (TitleOutlinesTest, TokenGrammarAcceptsTheFormAndRejectsDeviations)
 
 TEST (TitleOutlinesTest, EachAmountControlHasThreeMatchingOutlines)
 {
-    const std::string& payload = kyr::checkedAt (guiElements, 3).payload;
+    const std::string& payload = kyr::checkedAt (guiElements(), 3).payload;
     EXPECT_EQ (payload, generateTitleOutlines()); // same text on every build and load
     EXPECT_EQ (payload.size(), 42601u);
     const auto outlines = nlohmann::json::parse (payload);
