@@ -1,5 +1,6 @@
 #include "dsp/KYR6125SatOversampling.h"
 
+#include "dsp/KYRDspMath.h"
 #include "dsp/KYRBiquadDesigner.h"
 
 #include <cmath>
@@ -26,10 +27,10 @@ SatOversampling<float>::SatOversampling (unsigned maxBlockSize, double sampleRat
 }
 
 THD::THD (unsigned maxBlockSize, double sampleRate, unsigned numChannels, float levelDb)
-    : mGain (std::exp (levelDb * 0.115129255f)),
+    : mGain (std::exp (levelDb * float (kKYRDbToNeper))),
       mWork (numChannels, maxBlockSize),
       mFilter (numChannels, 1, maxBlockSize, sampleRate, false)
 {
-    mFilter.setFilter (20.0, 0.0, 0.7071067811865476, 2.0, 1);
+    mFilter.setFilter (20.0, 0.0, 0.7071067811865476, 2.0, kKYRBiquadButterworthHighPass);
 }
 } // namespace KYR6125DSP

@@ -1,5 +1,6 @@
 #include "dsp/KYRMinPhaseConverter.h"
 
+#include "dsp/KYRDspMath.h"
 #include "platform/VectorMath.h"
 #include "vector/vKYR_Functions.h"
 
@@ -7,21 +8,13 @@
 
 namespace
 {
-constexpr double kDbToNeper = 0.11512925464970228; // ln(10) / 20
 constexpr double kMagnitudeLimitLn = 34.538776394910684; // ln(1e15)
 
-unsigned roundUpToPowerOfTwo (unsigned size)
-{
-    unsigned n = 1;
-    while (n < size)
-        n <<= 1;
-    return n;
-}
 } // namespace
 
 KYRMinPhaseConverter::KYRMinPhaseConverter (const double*, unsigned size, bool linearPhase)
     : mLinearPhase (linearPhase),
-      mSize (roundUpToPowerOfTwo (size)),
+      mSize (unsigned (kyrPowerOfTwoAtLeast (size))),
       mHalfSize (mSize / 2),
       mInput (mSize),
       mImag (mSize)
@@ -69,7 +62,7 @@ void KYRMinPhaseConverter::convertMinimumPhase (double* out, bool inputIsDb)
 
     // log magnitude in nepers
     if (inputIsDb)
-        vKYR_vMulScalar (x, kDbToNeper, x, m);
+        vKYR_vMulScalar (x, kKYRDbToNeper, x, m);
     else
         kyr::platform::naturalLog (x, x, m);
 

@@ -60,7 +60,7 @@ TEST (FittedCurves, GainWeightIsLimitedToTheUsedRange)
 
 TEST (FirstOrderCoefs, TakesTheNormalisedFirstOrderPart)
 {
-    for (int type : { kKYRBiquadButterworthLowPass, kKYRBiquadButterworthHighPass })
+    for (const KYRBiquadType type : { kKYRBiquadButterworthLowPass, kKYRBiquadButterworthHighPass })
     {
         for (double freq : { 20.0, 1000.0, 15000.0, 30000.0 })
         {
