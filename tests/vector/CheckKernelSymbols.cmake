@@ -50,6 +50,11 @@ foreach(entry ${CLASSES})
     # (T, W, V, D, B, R ...) or u (unique global).
     if(line MATCHES "^[^:]*:${object}\\.cpp\\.o:[0-9a-fA-F]* ([A-Zu]) (.+)$")
       set(symbol "${CMAKE_MATCH_2}")
+      # DW.ref.__gxx_personality_v0: the exception tables' pointer to the C++ runtime's personality
+      # routine, data that every object with a landing pad carries and no instruction of ours
+      if(symbol MATCHES "^DW\\.ref\\.")
+        continue()
+      endif()
       list(APPEND symbols_${object} "${symbol}")
       list(APPEND owners_${symbol} "${object}")
       if(symbol MATCHES "^_Z")
