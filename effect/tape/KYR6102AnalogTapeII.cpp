@@ -1,0 +1,208 @@
+#include "effect/tape/KYR6102AnalogTapeII.h"
+
+#include "data/tape/KYRTableLookup.h"
+#include "vector/KYRSIMD.h"
+#include "vector/vKYR_Functions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace KYR6102AnalogTape
+{
+namespace
+{
+struct EightTrackMode
+{
+    double lowShelfDb;
+    double emphasisHz;
+    double highPassFactor;
+    KYRTapeData::Response response;
+};
+
+const EightTrackMode& eightTrackMode (int mode)
+{
+    static constexpr EightTrackMode modes[3] { { 9.0, 160.0, 11.5, KYRTapeData::kT7 },
+                                               { 10.5, 320.0, 15.0, KYRTapeData::kT8 },
+                                               { 10.5, 640.0, 17.0, KYRTapeData::kT9 } };
+    // any other mode (only while this model is silent) behaves as mode 7
+    return modes[mode == 8 ? 1 : mode == 9 ? 2 : 0];
+}
+
+// The amount above 1 reaches the response along a steeper line than below.
+double responseScale (double amount)
+{
+    return amount > 1.0 ? 1.7034609349399998 * amount - 0.7034609349399998 : amount;
+}
+} // namespace
+
+unsigned tapeResponseFftSize (double sampleRate)
+{
+    const double octaves = std::ceil (std::max (std::log2 (sampleRate / 48000.0), 0.0));
+    return 8192u << unsigned (octaves);
+}
+
+AnalogTapeII::Bias::Bias (const KYRAudioSetup& setup) : KYRAudioBase (setup), mCompensation (setup), mOffset (setup)
+{
+    mCompensation.jumpTo (1.0);
+    mOffset.jumpTo (0.0);
+}
+
+AnalogTapeII::AnalogTapeII (const KYRAudioSetupM& setup)
+    : AnalogTapeBase (setup),
+      mExponent (setup.withoutResetter()),
+      mEmphasised (setup.numChannels, setup.maxBlockSize),
+      mCurveWork (setup.numChannels, setup.maxBlockSize),
+      mGain (setup.numChannels, setup.maxBlockSize),
+      mMeterWork (setup.numChannels, setup.maxBlockSize),
+      mLowShelfIn (setup.numChannels, 2, setup.maxBlockSize, setup.sampleRate, true),
+      mLowShelfOut (setup.numChannels, 2, setup.maxBlockSize, setup.sampleRate, true),
+      mEmphasis (setup.numChannels, 2, setup.maxBlockSize, setup.sampleRate, true),
+      mDeEmphasis (setup.numChannels, 2, setup.maxBlockSize, setup.sampleRate, true),
+      mBias (setup.withoutResetter())
+{
+    const unsigned fftSize = tapeResponseFftSize (setup.sampleRate);
+    mEqualiser.setup (setup.maxBlockSize, setup.sampleRate, setup.numChannels, fftSize, false, 3.0);
+    mNumBins = fftSize / 2;
+    mBinFrequencies = KYRArray<double> (mNumBins);
+    mResponse = KYRArray<double> (mNumBins);
+    mEqualiser.getBinFrequencies (mBinFrequencies.data);
+    mBinsSet = 1;
+    for (auto& hp : mHighPass)
+        hp = std::make_unique<KYRVSButterworth<double>> (setup.numChannels, 2u, setup.maxBlockSize, setup.sampleRate);
+}
+
+double AnalogTapeII::curveGain (double u) noexcept
+{
+    // f(sqrt u) / u is about 1 for small u and clamped to at most 1, so the gain's low-level limit is 1.
+    // Where f rounds to an exact zero (u = 0 of either sign, or u too small for the table), a sign()
+    // of 0 would make this 0 / 0 or flip the sign: the zero takes the sign of u, so the ratio is that
+    // limit.
+    const double f = KYRTableLookup::curve (KYRTapeData::eightTrackCurve(), KYRTapeData::kCurveLookupLength,
+                                            KYRTapeData::kEightTrackLow, KYRTapeData::kEightTrackHigh,
+                                            std::copysign (std::sqrt (std::abs (u)), u), false);
+    const double signedF = f == 0.0 ? std::copysign (0.0, u) : f;
+    const double curve = std::copysign (std::max (std::abs (signedF), kGainFloor), signedF);
+    const double level = std::copysign (std::max (std::abs (u), kGainFloor), u);
+    return std::clamp (curve / level, kGainFloor, 1.0);
+}
+
+void AnalogTapeII::setModeFilters (int mode)
+{
+    const EightTrackMode& m = eightTrackMode (mode);
+    mEmphasis.clearSections();
+    mEmphasis.addFilter (m.emphasisHz, 12.0, 0.38, 0.0, kKYRBiquadHighShelf);
+    mEmphasis.addFilter (4000.0, 2.0, 0.5, 0.0, kKYRBiquadHighShelf);
+    mDeEmphasis.clearSections();
+    mDeEmphasis.addFilter (m.emphasisHz, -12.0, 0.38, 0.0, kKYRBiquadHighShelf);
+    mDeEmphasis.addFilter (4000.0, -2.0, 0.5, 0.0, kKYRBiquadHighShelf);
+    mLowShelfIn.setFilter (60.0, m.lowShelfDb, 0.5, 0.0, kKYRBiquadLowShelf);
+    mLowShelfOut.setFilter (60.0, -m.lowShelfDb, 0.5, 0.0, kKYRBiquadLowShelf);
+}
+
+void AnalogTapeII::updateResponse (int mode)
+{
+    const double k0 = value (kTapeAmount);
+    const double k4 = value (kTapeMix);
+    const double k7 = value (kTapeSpeed);
+    const double c = k4 * std::min (k0, 1.0);
+    const EightTrackMode& m = eightTrackMode (mode);
+    mResponseTable = KYRTapeData::response (m.response);
+    for (auto& hp : mHighPass)
+        hp->setParameters (k7 * m.highPassFactor, 2.0 * c, 0.0);
+    mExponent.setTarget (k0 * k4 * 1.17);
+
+    const double scale = k4 * responseScale (k0);
+    for (unsigned k = 0; k < mNumBins; ++k)
+        mResponse.data[k] = scale * KYRTableLookup::response (mResponseTable, KYRTapeData::kResponseLength,
+                                                              mBinFrequencies.data[k], k7, true,
+                                                              KYRTapeData::kResponseFullScaleHz);
+    mEqualiser.setResponse (mResponse.data);
+}
+
+void AnalogTapeII::updateBias (int)
+{
+    const double b = value (kTapeBias) * 2.0 * kLevelScale;
+    const double d = std::copysign (std::sqrt (std::abs (b)), b);
+    double e = KYRTapeData::eightTrack (d);
+    e = (e != 0.0 && b != 0.0) ? e / b : 1.0;
+    mBias.mCompensation.setTarget (std::pow (1.0 / e, 0.8547008547008548));
+    mBias.mOffset.setTarget (b);
+}
+
+void AnalogTapeII::process (KYRAudioBuffer<double>& buffer, unsigned n, SharedProcessData& shared)
+{
+    if (n == 0)
+        return;
+    const unsigned channels = std::min (buffer.getNumChannels(), mNumChannels);
+    const int mode = int (value (kTapeMode));
+    KYRSIMD* simd = vKYR_simd();
+
+    if (changed (kTapeMode))
+        setModeFilters (mode);
+    if (changed (kTapeMode) || changed (kTapeMix) || changed (kTapeAmount) || changed (kTapeSpeed))
+        updateResponse (mode);
+    if (changed (kTapeBias) || changed (kTapeMode))
+        updateBias (mode);
+
+    mBias.mCompensation.advance (n);
+    mBias.mOffset.advance (n);
+    mExponent.advance (n);
+
+    for (unsigned c = 0; c < channels; ++c)
+        mHighPass[0]->process (buffer.getWritePointer (c), c, n);
+    mLowShelfIn.process (buffer, n);
+
+    mEmphasised.copyFrom (buffer, n);
+    mEmphasis.process (mEmphasised, n);
+
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* u = mEmphasised.getWritePointer (c);
+        double* g = mGain.getWritePointer (c);
+        vKYR_vMulScalar (u, kLevelScale, u, n);
+        mBias.mOffset.addTo (u, n);
+        for (unsigned i = 0; i < n; ++i)
+            g[i] = curveGain (u[i]);
+    }
+
+    mDeEmphasis.process (mGain, n);
+
+    if (shared.isCapturing())
+    {
+        mMeterWork.copyFrom (mGain, n);
+        for (unsigned c = 0; c < channels; ++c)
+            mExponent.applyPower (mMeterWork.getWritePointer (c), n);
+        shared.capture->multiplyChannels (mMeterWork, n);
+    }
+
+    mBias.mCompensation.applyGain (mGain, n);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* g = mGain.getWritePointer (c);
+        vKYR_vMulScalar (g, kTrim, g, n);
+        mExponent.applyPower (g, n);
+    }
+
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* x = buffer.getWritePointer (c);
+        double* wet = mCurveWork.getWritePointer (c);
+        double* y = mEmphasised.getWritePointer (c);
+        simd->vMul (x, mGain.getReadPointer (c), y, n);
+        simd->vSub (y, x, wet, n);
+        std::copy (y, y + n, x);
+        shared.thd.feed (wet, c, n);
+    }
+
+    mLowShelfOut.process (buffer, n);
+    mEqualiser.processDoubleBuffer (buffer, n);
+    shared.noise.process (buffer, n);
+
+    for (unsigned c = 0; c < channels; ++c)
+        mHighPass[1]->process (buffer.getWritePointer (c), c, n);
+    for (unsigned c = 0; c < channels; ++c)
+        mHighPass[2]->process (buffer.getWritePointer (c), c, n);
+
+    mParameters.clearChanges();
+}
+} // namespace KYR6102AnalogTape
