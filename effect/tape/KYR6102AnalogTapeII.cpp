@@ -67,6 +67,8 @@ AnalogTapeII::AnalogTapeII (const KYRAudioSetupM& setup)
     mResponse = KYRArray<double> (mNumBins);
     mEqualiser.getBinFrequencies (mBinFrequencies.data);
     mBinsSet = 1;
+    // the first exponent is taken at once, so the model starts at its settings instead of ramping up
+    mExponent.reset();
     for (auto& hp : mHighPass)
         hp = std::make_unique<KYRVSButterworth<double>> (setup.numChannels, 2u, setup.maxBlockSize, setup.sampleRate);
 }
