@@ -1,9 +1,8 @@
 #include "effect/tape/KYR6102AnalogTapeI.h"
 
-#include "data/tape/KYRTableLookup.h"
 #include "data/tape/KYRTapeData.h"
-#include "effect/tape/KYR6102AnalogTapeII.h"
 #include "effect/tape/KYR6102TapeModeSpec.h"
+#include "effect/tape/KYR6102TapeResponse.h"
 #include "vector/KYRSIMD.h"
 #include "vector/vKYR_Functions.h"
 
@@ -15,9 +14,6 @@ namespace KYR6102AnalogTape
 namespace
 {
 constexpr double kDbToLog = 0.11512925464970228;
-// Amounts above 1 move along a steeper line: 1 -> 1, 2 -> 2.70346...
-constexpr double kAmountSlope = 1.7034609349399998;
-constexpr double kAmountOffset = 0.7034609349399998;
 // dB of wet gain per unit of that line above 1.
 constexpr double kWetGainDb = 1.6645330220413117;
 constexpr KYRRange<double> kCurveDomain { KYRTapeData::kResidualLow, KYRTapeData::kResidualHigh };
@@ -57,12 +53,8 @@ AnalogTapeI::AnalogTapeI (const KYRAudioSetupM& setup, bool oversampled)
       mBiasOffset (setup.maxBlockSize)
 {
     const double rate = setup.sampleRate;
-    const unsigned fftSize = tapeResponseFftSize (rate);
-    mEqualiser.setup (setup.maxBlockSize, rate, setup.numChannels, fftSize, false, 3.0);
-    mNumBins = fftSize / 2;
-    mBinFrequencies = KYRArray<double> (mNumBins);
-    mResponse = KYRArray<double> (mNumBins);
-    mEqualiser.getBinFrequencies (mBinFrequencies.data);
+    setupTapeResponseEq (mEqualiser, setup, mBinFrequencies, mResponse);
+    mNumBins = mBinFrequencies.count;
     mBinsSet = 1;
 
     configure (mDrive, 3.9063697561391932, 26.042465040927954, rate);
@@ -144,12 +136,7 @@ void AnalogTapeI::updateResponse()
 
     if (c > 0.0f)
     {
-        for (unsigned k = 0; k < mNumBins; ++k)
-            mResponse.data[k] = KYRTableLookup::response (row.response, KYRTapeData::kResponseLength,
-                                                          mBinFrequencies.data[k], k7, true,
-                                                          KYRTapeData::kResponseFullScaleHz);
-        const double l = k0 > 1.0 ? k0 * kAmountSlope - kAmountOffset : k0;
-        vKYR_vMulScalar (mResponse.data, k4 * l, mResponse.data, mNumBins);
+        readTapeResponse (row.response, mBinFrequencies, k7, k4 * tapeAmountScale (k0), mResponse);
         // a one-pole smoother along frequency, stronger at higher tape speeds
         const double p = std::pow (0.9, std::max (k7, 1.0));
         for (unsigned k = 1; k < mNumBins; ++k)
@@ -182,7 +169,7 @@ void AnalogTapeI::updateGains()
     const double k4 = value (kTapeMix);
     if (k0 >= 1.0)
     {
-        const double k = (k0 * kAmountSlope - kAmountOffset) * kWetGainDb - kWetGainDb;
+        const double k = tapeAmountScale (k0) * kWetGainDb - kWetGainDb;
         mDrive.setTarget (std::exp (((k0 - 1.0) * kMaxDriveDb) * kDbToLog));
         mPreCurveGain.setTarget (std::exp (-k * kDbToLog));
         mWetGain.setTarget (std::exp (k * kDbToLog));

@@ -1,6 +1,7 @@
 #include "effect/tape/KYR6102AnalogTapeII.h"
 
 #include "data/tape/KYRTableLookup.h"
+#include "effect/tape/KYR6102TapeResponse.h"
 #include "vector/KYRSIMD.h"
 #include "vector/vKYR_Functions.h"
 
@@ -28,18 +29,7 @@ const EightTrackMode& eightTrackMode (int mode)
     return modes[mode == 8 ? 1 : mode == 9 ? 2 : 0];
 }
 
-// The amount above 1 reaches the response along a steeper line than below.
-double responseScale (double amount)
-{
-    return amount > 1.0 ? 1.7034609349399998 * amount - 0.7034609349399998 : amount;
-}
 } // namespace
-
-unsigned tapeResponseFftSize (double sampleRate)
-{
-    const double octaves = std::ceil (std::max (std::log2 (sampleRate / 48000.0), 0.0));
-    return 8192u << unsigned (octaves);
-}
 
 AnalogTapeII::Bias::Bias (const KYRAudioSetup& setup) : KYRAudioBase (setup), mCompensation (setup), mOffset (setup)
 {
@@ -60,12 +50,8 @@ AnalogTapeII::AnalogTapeII (const KYRAudioSetupM& setup)
       mDeEmphasis (setup.numChannels, 2, setup.maxBlockSize, setup.sampleRate, true),
       mBias (setup.withoutResetter())
 {
-    const unsigned fftSize = tapeResponseFftSize (setup.sampleRate);
-    mEqualiser.setup (setup.maxBlockSize, setup.sampleRate, setup.numChannels, fftSize, false, 3.0);
-    mNumBins = fftSize / 2;
-    mBinFrequencies = KYRArray<double> (mNumBins);
-    mResponse = KYRArray<double> (mNumBins);
-    mEqualiser.getBinFrequencies (mBinFrequencies.data);
+    setupTapeResponseEq (mEqualiser, setup, mBinFrequencies, mResponse);
+    mNumBins = mBinFrequencies.count;
     mBinsSet = 1;
     // the first exponent is taken at once, so the model starts at its settings instead of ramping up
     mExponent.reset();
@@ -113,11 +99,7 @@ void AnalogTapeII::updateResponse (int mode)
         hp->setParameters (k7 * m.highPassFactor, 2.0 * c, 0.0);
     mExponent.setTarget (k0 * k4 * 1.17);
 
-    const double scale = k4 * responseScale (k0);
-    for (unsigned k = 0; k < mNumBins; ++k)
-        mResponse.data[k] = scale * KYRTableLookup::response (mResponseTable, KYRTapeData::kResponseLength,
-                                                              mBinFrequencies.data[k], k7, true,
-                                                              KYRTapeData::kResponseFullScaleHz);
+    readTapeResponse (mResponseTable, mBinFrequencies, k7, k4 * tapeAmountScale (k0), mResponse);
     mEqualiser.setResponse (mResponse.data);
 }
 

@@ -77,6 +77,4 @@ private:
     Bias mBias;
 };
 
-// FFT size of the tape models' response equalisers: 8192 up to 48 kHz, doubling with each octave above.
-unsigned tapeResponseFftSize (double sampleRate);
 } // namespace KYR6102AnalogTape
