@@ -59,19 +59,31 @@ AnalogTapeII::AnalogTapeII (const KYRAudioSetupM& setup)
         hp = std::make_unique<KYRVSButterworth<double>> (setup.numChannels, 2u, setup.maxBlockSize, setup.sampleRate);
 }
 
+namespace
+{
+double curveRoot (double u) noexcept { return std::copysign (std::sqrt (std::abs (u)), u); }
+
+// f(sqrt u) / u is about 1 for small u and clamped to at most 1, so the gain's low-level limit is 1.
+// Where f is an exact zero (u = 0 of either sign, or u too small for the table), a sign() of 0 would
+// make this 0 / 0 or flip the sign: the zero takes the sign of u, so the ratio is that limit.
+double curveRatio (double f, double u) noexcept
+{
+    const double signedF = f == 0.0 ? std::copysign (0.0, u) : f;
+    const double curve = std::copysign (std::max (std::abs (signedF), AnalogTapeII::kGainFloor), signedF);
+    const double level = std::copysign (std::max (std::abs (u), AnalogTapeII::kGainFloor), u);
+    return std::clamp (curve / level, AnalogTapeII::kGainFloor, 1.0);
+}
+
+constexpr KYRRange<double> kCurveDomain { KYRTapeData::kEightTrackLow, KYRTapeData::kEightTrackHigh };
+constexpr KYRRange<double> kCurveIndex { 0.0, double (KYRTapeData::kCurveLookupLength - 1) };
+} // namespace
+
 double AnalogTapeII::curveGain (double u) noexcept
 {
-    // f(sqrt u) / u is about 1 for small u and clamped to at most 1, so the gain's low-level limit is 1.
-    // Where f rounds to an exact zero (u = 0 of either sign, or u too small for the table), a sign()
-    // of 0 would make this 0 / 0 or flip the sign: the zero takes the sign of u, so the ratio is that
-    // limit.
     const double f = KYRTableLookup::curve (KYRTapeData::eightTrackCurve(), KYRTapeData::kCurveLookupLength,
-                                            KYRTapeData::kEightTrackLow, KYRTapeData::kEightTrackHigh,
-                                            std::copysign (std::sqrt (std::abs (u)), u), false);
-    const double signedF = f == 0.0 ? std::copysign (0.0, u) : f;
-    const double curve = std::copysign (std::max (std::abs (signedF), kGainFloor), signedF);
-    const double level = std::copysign (std::max (std::abs (u), kGainFloor), u);
-    return std::clamp (curve / level, kGainFloor, 1.0);
+                                            KYRTapeData::kEightTrackLow, KYRTapeData::kEightTrackHigh, curveRoot (u),
+                                            false);
+    return curveRatio (f, u);
 }
 
 void AnalogTapeII::setModeFilters (int mode)
@@ -142,11 +154,16 @@ void AnalogTapeII::process (KYRAudioBuffer<double>& buffer, unsigned n, SharedPr
     for (unsigned c = 0; c < channels; ++c)
     {
         double* u = mEmphasised.getWritePointer (c);
+        double* f = mCurveWork.getWritePointer (c);
         double* g = mGain.getWritePointer (c);
         vKYR_vMulScalar (u, kLevelScale, u, n);
         mBias.mOffset.addTo (u, n);
         for (unsigned i = 0; i < n; ++i)
-            g[i] = curveGain (u[i]);
+            f[i] = curveRoot (u[i]);
+        vKYR_vTableInterp (f, kCurveDomain, kCurveIndex, KYRTapeData::eightTrackCurve(), KYRTapeData::kCurveLookupLength,
+                           f, n);
+        for (unsigned i = 0; i < n; ++i)
+            g[i] = curveRatio (f[i], u[i]);
     }
 
     mDeEmphasis.process (mGain, n);
