@@ -47,6 +47,7 @@ TEST (TapeModelOneTest, SilenceGivesExactSilenceAtThePlainRate)
                 rig.set (kTapeBias, 1.0f - k.bias);
             TapeTest::fill (rig.x, kBlock, 0.0);
             rig.process (kBlock);
+            ASSERT_TRUE (TapeTest::allFinite (rig.x, kBlock)) << k.mode << " block " << b;
             ASSERT_EQ (TapeTest::peak (rig.x, kBlock), 0.0) << k.mode << " block " << b;
         }
     }

@@ -51,6 +51,7 @@ TEST (TapeModelTwoTest, SilenceGivesExactSilenceInEveryMode)
         {
             TapeTest::fill (rig.x, kBlock, 0.0);
             rig.process (kBlock);
+            ASSERT_TRUE (TapeTest::allFinite (rig.x, kBlock)) << k.mode << " block " << b;
             ASSERT_EQ (TapeTest::peak (rig.x, kBlock), 0.0) << k.mode << " " << k.bias << " block " << b;
         }
     }

@@ -36,12 +36,17 @@ inline void fill (KYRAudioBuffer<double>& b, unsigned n, double v)
             b.getWritePointer (c)[i] = v;
 }
 
+// Largest magnitude; a NaN anywhere gives NaN, so no comparison with it can pass.
 inline double peak (const KYRAudioBuffer<double>& b, unsigned n)
 {
     double p = 0.0;
     for (unsigned c = 0; c < b.getNumChannels(); ++c)
         for (unsigned i = 0; i < n; ++i)
-            p = std::max (p, std::abs (b.getReadPointer (c)[i]));
+        {
+            const double v = std::abs (b.getReadPointer (c)[i]);
+            if (! (v <= p))
+                p = v;
+        }
     return p;
 }
 
