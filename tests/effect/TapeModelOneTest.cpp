@@ -204,7 +204,10 @@ TEST (TapeModelOneTest, LoudInputIsLimitedAndMetered)
         if (b > 20)
             peak = std::max (peak, TapeTest::peak (rig.x, kBlock));
     }
-    // driven by almost 12 dB and divided back: without the limiter the peak would be near 4
-    EXPECT_LT (peak, 2.5);
+    // before the drive divisor the output peaks at the limiter's +4.4 dB (the high-passes shift it a
+    // little); unlimited it would pass 4.8
+    const double beforeDivisor = peak * rig.model->getDivisor();
+    EXPECT_LT (beforeDivisor, AnalogTapeI::kLimiterThreshold * 1.05);
+    EXPECT_GT (beforeDivisor, AnalogTapeI::kLimiterThreshold * 0.9);
     EXPECT_NE (capture.mBuffer.getReadPointer (0)[kBlock / 3], 1.0f);
 }
