@@ -176,3 +176,23 @@ TEST (TapeModelTwoTest, QuietSignalsPassWithAConstantGainLoudOnesDoNot)
     EXPECT_GT (loudError, 1e-2);
     EXPECT_LT (loudMeter, 0.99f);
 }
+
+TEST (TapeModelTwoTest, HighPassCornersFollowTheModeAndTheTapeSpeed)
+{
+    struct Case
+    {
+        float mode, speed;
+        double corner;
+    };
+    // modes other than 8 and 9 (only while this model is silent) use mode 7's constants
+    for (const Case k : { Case { 7, 1.0f, 11.5 }, Case { 8, 1.0f, 15.0 }, Case { 9, 1.0f, 17.0 }, Case { 9, 0.5f, 8.5 },
+                          Case { 3, 2.0f, 23.0 } })
+    {
+        Rig rig (kRate, kBlock, 1);
+        rig.set (kTapeMode, k.mode);
+        rig.set (kTapeSpeed, k.speed);
+        rig.process (kBlock);
+        EXPECT_DOUBLE_EQ (rig.model->getInputHighPass().mDesigns[0].freq, k.corner) << k.mode << " " << k.speed;
+        EXPECT_EQ (rig.model->getInputHighPass().mDesigns[0].order, 2u);
+    }
+}
