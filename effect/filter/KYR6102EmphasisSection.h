@@ -49,6 +49,8 @@ public:
     const KYR6102TiltEQ& getPreTilt() const noexcept { return mPreTilt; }
     const KYR6102TiltEQ& getDeTilt() const noexcept { return mDeTilt; }
     const KYREasingFloat<double>& getTiltRamp() const noexcept { return mTiltRamp; }
+    // The ramp value the tilt responses were last rebuilt from.
+    double getBuiltTilt() const noexcept { return mBuiltTilt; }
     const KYRChangeTrackedMap<double>& getParameters() const noexcept { return mParameters; }
 
 private:
