@@ -105,7 +105,7 @@ KYR6102Opto::KYR6102Opto (unsigned maxBlockSize, double sampleRate, unsigned num
     mCompensationDrive.addTransform (KYREasingFloat<double>::kDecibelsToGain);
 
     // a fresh section starts at rest on its first settings instead of ramping up from zero
-    for (auto* ramp : { &mAmount, &mDrive, &mMakeupExponent, &mMix, &mCompensationDrive, &mCompensationExponent })
+    for (auto* ramp : allRamps())
         ramp->reset();
     mMix.setTarget (1.0);
     mDrive.setTarget (1.0);
@@ -175,6 +175,12 @@ double KYR6102Opto::estimateGainChangeDb (double driveDb, double reference) cons
     return 8.685889638065037 * std::log (std::sqrt (c));
 }
 
+std::array<KYREasingFloat<double>*, 6> KYR6102Opto::allRamps() noexcept
+{
+    // every linked ramp after the ramps it follows, so a jump leaves consistent outputs
+    return { &mAmount, &mDrive, &mMakeupExponent, &mMix, &mCompensationExponent, &mCompensationDrive };
+}
+
 bool KYR6102Opto::anyRampMoving() const
 {
     return mAmount.isRamping() || mDrive.isRamping() || mMakeupExponent.isRamping() || mMix.isRamping();
@@ -241,7 +247,7 @@ void KYR6102Opto::process (KYRAudioBuffer<double>& buffer, KYR6102MeterCapture* 
     const bool wanted = mAmount.mTarget != 0.0 && mMix.mTarget != 0.0;
     if (! wanted && ! anyRampMoving())
     {
-        for (auto* ramp : { &mAmount, &mDrive, &mMakeupExponent, &mMix, &mCompensationDrive, &mCompensationExponent })
+        for (auto* ramp : allRamps())
             ramp->jumpTo (ramp->mTarget);
         if (mActive)
             reset();

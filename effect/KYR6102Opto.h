@@ -14,6 +14,7 @@
 #include "effect/KYR6102MeterCapture.h"
 #include "vector/KYRArray.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -66,6 +67,7 @@ private:
     void detect (KYRAudioBuffer<double>& buffer, unsigned n);
     void detectOversampled (KYRAudioBuffer<double>& buffer, unsigned n);
     bool anyRampMoving() const;
+    std::array<KYREasingFloat<double>*, 6> allRamps() noexcept;
 
     std::unique_ptr<KYRGainComputer<double>> mComputer;
     std::unique_ptr<KYRGainComputer<float>> mComputerHQ;
