@@ -209,9 +209,18 @@ TEST (Opto, DetectOnlyGainDividesBackOutAfterTheStageDelay)
         std::vector<std::deque<double>> stages (OptoRig::kChannels, std::deque<double> (k.gainDelay, 0.0));
         std::vector<std::vector<double>> restored (OptoRig::kChannels);
         double smallestGain = 1.0;
+        bool vuIdle = true;
+        float smallestMeter = 1.0f;
         rig.run (rig.ms (300), loud, true,
                  [&] (unsigned n)
                  {
+                     // the detect-only pass feeds the opto meter but never the VU capture
+                     for (unsigned c = 0; c < OptoRig::kChannels; ++c)
+                         for (unsigned i = 0; i < n; ++i)
+                         {
+                             vuIdle &= rig.vu.mBuffer.getReadPointer (c)[i] == 1.0f;
+                             smallestMeter = std::min (smallestMeter, rig.optoMeter.mBuffer.getReadPointer (c)[i]);
+                         }
                      for (unsigned c = 0; c < OptoRig::kChannels; ++c)
                          for (unsigned i = 0; i < n; ++i)
                          {
@@ -225,6 +234,8 @@ TEST (Opto, DetectOnlyGainDividesBackOutAfterTheStageDelay)
                  });
         ASSERT_EQ (rig.opto.mActive, 1);
         EXPECT_LT (smallestGain, 0.5); // it was compressing hard
+        EXPECT_TRUE (vuIdle);
+        EXPECT_LT (smallestMeter, 0.7f);
         const unsigned delay = unsigned (rig.opto.getLatency()) + k.gainDelay;
         double worst = 0.0;
         for (unsigned c = 0; c < OptoRig::kChannels; ++c)
