@@ -105,7 +105,8 @@ TEST (FilterSection, OffIsTransparentAndKeepsTheFrequencies)
     }
 }
 
-// The tilt response is rebuilt once per change, in the block in which the change arrives.
+// The tilt response is requested once per change, in the block in which the change arrives; the
+// equaliser then spreads the conversion over a few blocks and the new tilt is heard once it is done.
 TEST (FilterSection, TiltChangeRebuildsOnceInItsBlock)
 {
     FilterRig rig (48000.0, false);
@@ -120,13 +121,25 @@ TEST (FilterSection, TiltChangeRebuildsOnceInItsBlock)
     EXPECT_EQ (eq.getRebuildCount(), 1u);
 
     rig.section.mTilt.set (6.0f);
-    const auto tilted = rig.run (block);
-    const auto untilted = flat.run (block);
+    rig.run (block);
+    flat.run (block);
     EXPECT_EQ (eq.getRebuildCount(), 2u);
+    EXPECT_TRUE (eq.getEqualiser().isRebuilding());
+
+    // heard within the few blocks the spread conversion takes (4096 points: two blocks)
     double difference = 0.0;
-    for (size_t i = 0; i < tilted[0].size(); ++i)
-        difference = std::max (difference, std::abs (tilted[0][i] - untilted[0][i]));
-    EXPECT_GT (difference, 1e-3); // heard in that block already
+    int blocks = 0;
+    while (difference <= 1e-3 && blocks < 8)
+    {
+        const auto tilted = rig.run (block);
+        const auto untilted = flat.run (block);
+        ++blocks;
+        for (size_t i = 0; i < tilted[0].size(); ++i)
+            difference = std::max (difference, std::abs (tilted[0][i] - untilted[0][i]));
+    }
+    EXPECT_GT (difference, 1e-3);
+    EXPECT_LE (blocks, 3);
+    EXPECT_EQ (eq.getRebuildCount(), 2u);
 
     for (int b = 0; b < 4; ++b)
         rig.run (block);
