@@ -1,0 +1,322 @@
+#include "platform/canvas/QMXTypeface.h"
+
+#include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace kyr::canvas
+{
+struct QMXTypeface::Private
+{
+    static void set (QMXTypeface& t, std::vector<QMXVariation> variations, float scaleX)
+    {
+        t.mVariations = std::move (variations);
+        t.mScaleX = scaleX;
+    }
+    static const std::shared_ptr<const void>& owner (const QMXTypeface& t) { return t.mOwner; }
+};
+
+namespace
+{
+std::atomic<std::uint64_t> nextUniqueId { 1 };
+
+// HarfBuzz blob over the typeface's bytes; the blob holds a reference to the owner of the bytes.
+hb_blob_t* makeBlob (const std::shared_ptr<const void>& owner, std::span<const std::uint8_t> bytes)
+{
+    auto* keep = new std::shared_ptr<const void> (owner);
+    return hb_blob_create (reinterpret_cast<const char*> (bytes.data()), static_cast<unsigned> (bytes.size()),
+                           HB_MEMORY_MODE_READONLY, keep,
+                           [] (void* p) { delete static_cast<std::shared_ptr<const void>*> (p); });
+}
+
+struct DrawTarget
+{
+    QMXPath* path;
+};
+
+hb_draw_funcs_t* outlineFuncs()
+{
+    static hb_draw_funcs_t* funcs = []
+    {
+        auto* f = hb_draw_funcs_create();
+        hb_draw_funcs_set_move_to_func (
+            f, [] (hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*)
+            { static_cast<DrawTarget*> (d)->path->moveTo (x, y); },
+            nullptr, nullptr);
+        hb_draw_funcs_set_line_to_func (
+            f, [] (hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*)
+            { static_cast<DrawTarget*> (d)->path->lineTo (x, y); },
+            nullptr, nullptr);
+        hb_draw_funcs_set_quadratic_to_func (
+            f, [] (hb_draw_funcs_t*, void* d, hb_draw_state_t*, float cx, float cy, float x, float y, void*)
+            { static_cast<DrawTarget*> (d)->path->quadTo (cx, cy, x, y); },
+            nullptr, nullptr);
+        hb_draw_funcs_set_cubic_to_func (
+            f,
+            [] (hb_draw_funcs_t*, void* d, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x, float y, void*)
+            { static_cast<DrawTarget*> (d)->path->cubicTo (c1x, c1y, c2x, c2y, x, y); },
+            nullptr, nullptr);
+        hb_draw_funcs_set_close_path_func (
+            f, [] (hb_draw_funcs_t*, void* d, hb_draw_state_t*, void*) { static_cast<DrawTarget*> (d)->path->close(); },
+            nullptr, nullptr);
+        hb_draw_funcs_make_immutable (f);
+        return f;
+    }();
+    return funcs;
+}
+
+// The objects one thread uses for one typeface. They hold their own reference to the bytes, so a
+// typeface dropped elsewhere never leaves them dangling.
+struct ThreadFace
+{
+    hb_font_t* font = nullptr;
+    std::unordered_map<std::uint32_t, QMXPath> outlines;
+
+    ~ThreadFace() { hb_font_destroy (font); }
+};
+
+struct ThreadFaces
+{
+    std::unordered_map<std::uint64_t, std::unique_ptr<ThreadFace>> faces;
+};
+
+thread_local ThreadFaces threadFaces;
+
+hb_face_t* makeFace (const std::shared_ptr<const void>& owner, std::span<const std::uint8_t> bytes, unsigned index)
+{
+    auto* blob = makeBlob (owner, bytes);
+    auto* face = hb_face_create (blob, index);
+    hb_blob_destroy (blob);
+    return face;
+}
+
+std::shared_ptr<const QMXTypeface> cloneWith (const QMXTypeface& source, std::vector<QMXVariation> variations, float scaleX,
+                                              const std::shared_ptr<const void>& owner)
+{
+    auto clone = std::make_shared<QMXTypeface> (owner, source.getBytes(), source.getFaceIndex());
+    auto& writable = const_cast<QMXTypeface&> (*clone);
+    QMXTypeface::Private::set (writable, std::move (variations), scaleX);
+    return clone;
+}
+} // namespace
+
+QMXTypeface::QMXTypeface (std::shared_ptr<const void> owner, std::span<const std::uint8_t> bytes, unsigned faceIndex)
+    : mOwner (std::move (owner)), mBytes (bytes), mFaceIndex (faceIndex), mUniqueId (nextUniqueId.fetch_add (1))
+{
+    auto* face = makeFace (mOwner, mBytes, mFaceIndex);
+    mUnitsPerEm = std::max (1u, hb_face_get_upem (face));
+    hb_face_destroy (face);
+}
+
+std::shared_ptr<const QMXTypeface> QMXTypeface::makeFromFile (const std::string& path, unsigned faceIndex)
+{
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+        return nullptr;
+    auto data = std::make_shared<std::vector<std::uint8_t>> (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
+    if (data->empty())
+        return nullptr;
+    std::span<const std::uint8_t> bytes (data->data(), data->size());
+    auto* face = makeFace (nullptr, bytes, faceIndex);
+    const bool valid = hb_face_get_glyph_count (face) > 0;
+    hb_face_destroy (face);
+    if (! valid)
+        return nullptr;
+    return std::make_shared<QMXTypeface> (std::move (data), bytes, faceIndex);
+}
+
+std::shared_ptr<const QMXTypeface> QMXTypeface::makeFromMemory (std::span<const std::uint8_t> bytes, unsigned faceIndex)
+{
+    if (bytes.empty())
+        return nullptr;
+    return std::make_shared<QMXTypeface> (nullptr, bytes, faceIndex);
+}
+
+namespace
+{
+// Typefaces of fontconfig's files, shared per file and index.
+std::shared_ptr<const QMXTypeface> typefaceForPattern (FcPattern* font)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, int>, std::shared_ptr<const QMXTypeface>> byFile;
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (font == nullptr || FcPatternGetString (font, FC_FILE, 0, &file) != FcResultMatch)
+        return nullptr;
+    FcPatternGetInteger (font, FC_INDEX, 0, &index);
+    const std::pair<std::string, int> key { reinterpret_cast<const char*> (file), index & 0xFFFF };
+    std::lock_guard lock (mutex);
+    auto& slot = byFile[key];
+    if (slot == nullptr)
+        slot = QMXTypeface::makeFromFile (key.first, static_cast<unsigned> (key.second));
+    return slot;
+}
+} // namespace
+
+std::shared_ptr<const QMXTypeface> QMXTypeface::makeDefault()
+{
+    static const std::shared_ptr<const QMXTypeface> fallback = []
+    {
+        auto* pattern = FcNameParse (reinterpret_cast<const FcChar8*> ("sans-serif"));
+        FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute (pattern);
+        FcResult result;
+        auto* font = FcFontMatch (nullptr, pattern, &result);
+        auto typeface = typefaceForPattern (font);
+        if (font != nullptr)
+            FcPatternDestroy (font);
+        FcPatternDestroy (pattern);
+        return typeface;
+    }();
+    return fallback;
+}
+
+std::shared_ptr<const QMXTypeface> QMXTypeface::matchCharacter (const char* family, int weight, char32_t character)
+{
+    static std::mutex mutex;
+    static std::unordered_map<char32_t, std::shared_ptr<const QMXTypeface>> byCharacter;
+    {
+        std::lock_guard lock (mutex);
+        if (auto it = byCharacter.find (character); it != byCharacter.end())
+            return it->second;
+    }
+    auto* pattern = FcPatternCreate();
+    FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> (family));
+    FcPatternAddInteger (pattern, FC_WEIGHT, FcWeightFromOpenType (weight));
+    auto* charset = FcCharSetCreate();
+    FcCharSetAddChar (charset, character);
+    FcPatternAddCharSet (pattern, FC_CHARSET, charset);
+    FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute (pattern);
+    FcResult result;
+    std::shared_ptr<const QMXTypeface> found;
+    if (auto* set = FcFontSort (nullptr, pattern, FcFalse, nullptr, &result))
+    {
+        for (int i = 0; i < set->nfont && found == nullptr; ++i)
+        {
+            FcCharSet* fontChars = nullptr;
+            if (FcPatternGetCharSet (set->fonts[i], FC_CHARSET, 0, &fontChars) == FcResultMatch
+                && FcCharSetHasChar (fontChars, character))
+                found = typefaceForPattern (set->fonts[i]);
+        }
+        FcFontSetDestroy (set);
+    }
+    FcCharSetDestroy (charset);
+    FcPatternDestroy (pattern);
+    std::lock_guard lock (mutex);
+    byCharacter.emplace (character, found);
+    return found;
+}
+
+std::shared_ptr<const QMXTypeface> QMXTypeface::withVariations (const std::shared_ptr<const QMXTypeface>& typeface,
+                                                                std::span<const QMXVariation> coordinates)
+{
+    if (typeface == nullptr || coordinates.empty())
+        return typeface;
+    std::vector<QMXVariation> kept = typeface->mVariations;
+    for (const auto& c : coordinates)
+    {
+        if (! typeface->hasAxis (c.axis))
+            continue;
+        auto it = std::find_if (kept.begin(), kept.end(), [&] (const QMXVariation& v) { return v.axis == c.axis; });
+        if (it != kept.end())
+            it->value = c.value;
+        else
+            kept.push_back (c);
+    }
+    return cloneWith (*typeface, std::move (kept), typeface->mScaleX, Private::owner (*typeface));
+}
+
+std::shared_ptr<const QMXTypeface> QMXTypeface::withHorizontalScale (const std::shared_ptr<const QMXTypeface>& typeface,
+                                                                     float scaleX)
+{
+    if (typeface == nullptr || ! (scaleX > 0.0f) || ! std::isfinite (scaleX))
+        return typeface;
+    return cloneWith (*typeface, typeface->mVariations, scaleX, Private::owner (*typeface));
+}
+
+bool QMXTypeface::hasAxis (std::uint32_t axisTag) const
+{
+    hb_ot_var_axis_info_t info;
+    return hb_ot_var_find_axis_info (hb_font_get_face (getThreadFont()), axisTag, &info);
+}
+
+std::string QMXTypeface::getFamilyName() const
+{
+    char name[256] = {};
+    unsigned size = sizeof (name);
+    hb_ot_name_get_utf8 (hb_font_get_face (getThreadFont()), HB_OT_NAME_ID_FONT_FAMILY, hb_language_from_string ("en", -1),
+                         &size, name);
+    return name;
+}
+
+hb_font_t* QMXTypeface::getThreadFont() const
+{
+    auto& slot = threadFaces.faces[mUniqueId];
+    if (slot == nullptr)
+    {
+        slot = std::make_unique<ThreadFace>();
+        auto* face = makeFace (mOwner, mBytes, mFaceIndex);
+        slot->font = hb_font_create (face);
+        hb_face_destroy (face);
+        hb_font_set_scale (slot->font, static_cast<int> (mUnitsPerEm), static_cast<int> (mUnitsPerEm));
+        if (! mVariations.empty())
+        {
+            std::vector<hb_variation_t> vars;
+            for (const auto& v : mVariations)
+                vars.push_back ({ v.axis, v.value });
+            hb_font_set_variations (slot->font, vars.data(), static_cast<unsigned> (vars.size()));
+        }
+        hb_font_make_immutable (slot->font);
+    }
+    return slot->font;
+}
+
+float QMXTypeface::getCapHeightUnits() const
+{
+    hb_position_t capHeight = 0;
+    if (hb_ot_metrics_get_position (getThreadFont(), HB_OT_METRICS_TAG_CAP_HEIGHT, &capHeight) && capHeight > 0)
+        return static_cast<float> (capHeight);
+    // fonts without an OS/2 cap height: the top of "H"
+    std::uint32_t glyph = 0;
+    hb_glyph_extents_t extents;
+    if (getGlyph (U'H', glyph) && hb_font_get_glyph_extents (getThreadFont(), glyph, &extents))
+        return static_cast<float> (extents.y_bearing);
+    return 0.7f * static_cast<float> (mUnitsPerEm);
+}
+
+bool QMXTypeface::getGlyph (char32_t character, std::uint32_t& glyph) const
+{
+    hb_codepoint_t g = 0;
+    const bool found = hb_font_get_nominal_glyph (getThreadFont(), character, &g);
+    glyph = g;
+    return found;
+}
+
+float QMXTypeface::getAdvanceUnits (std::uint32_t glyph) const
+{
+    return static_cast<float> (hb_font_get_glyph_h_advance (getThreadFont(), glyph));
+}
+
+const QMXPath& QMXTypeface::getGlyphPath (std::uint32_t glyph) const
+{
+    getThreadFont();
+    auto& face = *threadFaces.faces[mUniqueId];
+    auto [it, inserted] = face.outlines.try_emplace (glyph);
+    if (inserted)
+    {
+        DrawTarget target { &it->second };
+        hb_font_get_glyph_shape (face.font, glyph, outlineFuncs(), &target);
+    }
+    return it->second;
+}
+} // namespace kyr::canvas
