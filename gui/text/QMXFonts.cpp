@@ -53,9 +53,19 @@ int clampId (int fontId)
     return fontId >= 0 && fontId < static_cast<int> (idTable.size()) ? fontId : 0;
 }
 
-std::mutex folderMutex;
-std::string fontFolderOverride;
-std::string cacheFolderOverride;
+// Function-local, so that folders set during another unit's static initialisation are kept.
+struct Folders
+{
+    std::mutex mutex;
+    std::string fontFolder;
+    std::string cacheFolder;
+};
+
+Folders& folders()
+{
+    static Folders f;
+    return f;
+}
 
 // The data-folder entry whose file name is the given one (matched by name, not by list position).
 std::string installedPathNamed (const char* fileName)
@@ -69,10 +79,10 @@ std::string installedPathNamed (const char* fileName)
 std::string fontFilePath (const char* fileName)
 {
     const auto installed = installedPathNamed (fileName);
-    std::lock_guard lock (folderMutex);
-    if (fontFolderOverride.empty())
+    std::lock_guard lock (folders().mutex);
+    if (folders().fontFolder.empty())
         return installed;
-    return (std::filesystem::path (fontFolderOverride) / fileName).string();
+    return (std::filesystem::path (folders().fontFolder) / fileName).string();
 }
 
 const QMXTypefaceRef& fileA()
@@ -125,22 +135,22 @@ const std::string& familyName (int fontId)
 
 void setFontFolder (const std::string& folder)
 {
-    std::lock_guard lock (folderMutex);
-    fontFolderOverride = folder;
+    std::lock_guard lock (folders().mutex);
+    folders().fontFolder = folder;
 }
 
 std::string getFontFolder()
 {
-    std::lock_guard lock (folderMutex);
-    if (! fontFolderOverride.empty())
-        return fontFolderOverride;
+    std::lock_guard lock (folders().mutex);
+    if (! folders().fontFolder.empty())
+        return folders().fontFolder;
     return std::filesystem::path (installedPathNamed (".textv.1")).parent_path().string();
 }
 
 void setCacheFolder (const std::string& folder)
 {
-    std::lock_guard lock (folderMutex);
-    cacheFolderOverride = folder;
+    std::lock_guard lock (folders().mutex);
+    folders().cacheFolder = folder;
 }
 
 QMXTypefaceRef loadVariableTypeface (float wght, float wdth, float slnt)
@@ -187,8 +197,8 @@ std::shared_ptr<const kyr::canvas::QMXFontCollection> getFontCollection()
         QMXSkiaLoader::ensureStarted();
         std::string cacheFolder;
         {
-            std::lock_guard lock (folderMutex);
-            cacheFolder = cacheFolderOverride;
+            std::lock_guard lock (folders().mutex);
+            cacheFolder = folders().cacheFolder;
         }
         if (cacheFolder.empty())
             cacheFolder = defaultCacheFolder();
