@@ -198,6 +198,7 @@ QMXParagraphRecordRef QMXParagraphBuilder::layout (float width, QMXTextAlign ali
     PangoRectangle ink, logical;
     pango_layout_get_extents (layout, &ink, &logical);
     record->mHeight = fromPango (logical.height);
+    record->mEllipsized = pango_layout_is_ellipsized (layout);
     record->mCharBoxes.assign (static_cast<std::size_t> (count), QMXRect {});
 
     auto* iter = pango_layout_get_iter (layout);

@@ -47,6 +47,8 @@ public:
     float getWidth() const noexcept { return mWidth; }
     float getHeight() const noexcept { return mHeight; }
     float getLongestLine() const noexcept { return mLongestLine; }
+    // some text was replaced by the ellipsis
+    bool isEllipsized() const noexcept { return mEllipsized; }
     const std::vector<ColourRun>& colourRuns() const noexcept { return mRuns; }
     const std::vector<Line>& lines() const noexcept { return mLines; }
     // one box per code point (empty boxes for characters an ellipsis hides)
@@ -65,6 +67,7 @@ public:
 private:
     friend class QMXParagraphBuilder;
     float mWidth = 0.0f, mHeight = 0.0f, mLongestLine = 0.0f;
+    bool mEllipsized = false;
     std::vector<ColourRun> mRuns;
     std::vector<Line> mLines;
     std::vector<QMXRect> mCharBoxes;
