@@ -2,11 +2,17 @@
 
 #include "platform/canvas/QMXFont.h"
 
+#include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
 #include <hb.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <unordered_map>
 
 namespace kyr::canvas
@@ -47,77 +53,60 @@ QMXRect toRect (const PangoRectangle& r)
     return QMXRect::makeXYWH (fromPango (r.x), fromPango (r.y), fromPango (r.width), fromPango (r.height));
 }
 
-struct OutlineSink
+// The typeface behind one of Pango's fonts: its file at the font's design coordinates. One typeface per
+// instance for the process; each thread remembers the answer per HarfBuzz font (kept referenced, so its
+// address is never reused by another font).
+QMXTypefaceRef typefaceForPangoFont (PangoFont* font, hb_font_t* hbFont)
 {
-    QMXPath* path;
-};
-
-hb_draw_funcs_t* sinkFuncs()
-{
-    static hb_draw_funcs_t* funcs = []
+    struct ThreadMap
     {
-        auto* f = hb_draw_funcs_create();
-        hb_draw_funcs_set_move_to_func (
-            f, [] (hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) { static_cast<OutlineSink*> (d)->path->moveTo (x, y); },
-            nullptr, nullptr);
-        hb_draw_funcs_set_line_to_func (
-            f, [] (hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) { static_cast<OutlineSink*> (d)->path->lineTo (x, y); },
-            nullptr, nullptr);
-        hb_draw_funcs_set_quadratic_to_func (
-            f,
-            [] (hb_draw_funcs_t*, void* d, hb_draw_state_t*, float cx, float cy, float x, float y, void*)
-            { static_cast<OutlineSink*> (d)->path->quadTo (cx, cy, x, y); },
-            nullptr, nullptr);
-        hb_draw_funcs_set_cubic_to_func (
-            f,
-            [] (hb_draw_funcs_t*, void* d, hb_draw_state_t*, float ax, float ay, float bx, float by, float x, float y, void*)
-            { static_cast<OutlineSink*> (d)->path->cubicTo (ax, ay, bx, by, x, y); },
-            nullptr, nullptr);
-        hb_draw_funcs_set_close_path_func (
-            f, [] (hb_draw_funcs_t*, void* d, hb_draw_state_t*, void*) { static_cast<OutlineSink*> (d)->path->close(); }, nullptr, nullptr);
-        hb_draw_funcs_make_immutable (f);
-        return f;
-    }();
-    return funcs;
-}
-
-// Outlines of Pango's fonts on this thread, in the HarfBuzz font's units; each cached font is referenced
-// so its address cannot be reused by another font.
-struct OutlineCache
-{
-    struct Key
-    {
-        hb_font_t* font;
-        std::uint32_t glyph;
-        bool operator== (const Key&) const = default;
-    };
-    struct Hash
-    {
-        std::size_t operator() (const Key& k) const noexcept { return std::hash<const void*>() (k.font) ^ (std::size_t (k.glyph) * 0x9E3779B97F4A7C15ull); }
-    };
-    std::unordered_map<Key, QMXPath, Hash> outlines;
-    std::unordered_map<hb_font_t*, int> fonts;
-
-    const QMXPath& get (hb_font_t* font, std::uint32_t glyph)
-    {
-        auto [it, inserted] = outlines.try_emplace ({ font, glyph });
-        if (inserted)
+        std::unordered_map<hb_font_t*, QMXTypefaceRef> typefaces;
+        ~ThreadMap()
         {
-            if (fonts.emplace (font, 0).second)
-                hb_font_reference (font);
-            OutlineSink sink { &it->second };
-            hb_font_get_glyph_shape (font, glyph, sinkFuncs(), &sink);
+            for (auto& [f, t] : typefaces)
+                hb_font_destroy (f);
         }
+    };
+    thread_local ThreadMap threadMap;
+    if (auto it = threadMap.typefaces.find (hbFont); it != threadMap.typefaces.end())
         return it->second;
-    }
-    ~OutlineCache()
-    {
-        for (auto& [font, unused] : fonts)
-            hb_font_destroy (font);
-    }
-};
 
-thread_local OutlineCache outlineCache;
+    QMXTypefaceRef typeface;
+    FcChar8* file = nullptr;
+    int index = 0;
+    auto* pattern = PANGO_IS_FC_FONT (font) ? pango_fc_font_get_pattern (PANGO_FC_FONT (font)) : nullptr;
+    if (pattern != nullptr && FcPatternGetString (pattern, FC_FILE, 0, &file) == FcResultMatch)
+    {
+        FcPatternGetInteger (pattern, FC_INDEX, 0, &index);
+        auto base = QMXTypeface::makeFromFileShared (reinterpret_cast<const char*> (file), static_cast<unsigned> (index & 0xFFFF));
+        unsigned coordCount = 0;
+        const float* coords = hb_font_get_var_coords_design (hbFont, &coordCount);
+        std::vector<QMXVariation> variations;
+        if (coordCount > 0 && base != nullptr)
+        {
+            auto* face = hb_font_get_face (hbFont);
+            std::vector<hb_ot_var_axis_info_t> axes (hb_ot_var_get_axis_count (face));
+            unsigned axisCount = static_cast<unsigned> (axes.size());
+            hb_ot_var_get_axis_infos (face, 0, &axisCount, axes.data());
+            for (unsigned a = 0; a < axisCount && a < coordCount; ++a)
+                if (coords[a] != axes[a].default_value)
+                    variations.push_back ({ axes[a].tag, coords[a] });
+        }
+        static std::mutex mutex;
+        static std::map<std::tuple<std::string, int, std::vector<std::pair<std::uint32_t, float>>>, QMXTypefaceRef> instances;
+        std::vector<std::pair<std::uint32_t, float>> key;
+        for (const auto& v : variations)
+            key.emplace_back (v.axis, v.value);
+        std::lock_guard lock (mutex);
+        auto [it, inserted] = instances.try_emplace ({ reinterpret_cast<const char*> (file), index, key });
+        if (inserted)
+            it->second = QMXTypeface::withVariations (base, variations);
+        typeface = it->second;
+    }
+    hb_font_reference (hbFont);
+    threadMap.typefaces.emplace (hbFont, typeface);
+    return typeface;
+}
 } // namespace
 
 QMXParagraphBuilder::QMXParagraphBuilder (std::shared_ptr<const QMXFontCollection> collection, bool ellipsis)
@@ -214,6 +203,16 @@ QMXParagraphRecordRef QMXParagraphBuilder::layout (float width, QMXTextAlign ali
     } while (pango_layout_iter_next_line (iter));
     pango_layout_iter_free (iter);
 
+    QMXTextBlobBuilder builder;
+    std::uint32_t builderColour = 0;
+    bool building = false;
+    auto flush = [&]
+    {
+        if (building)
+            if (auto blob = builder.make())
+                record->mRuns.push_back ({ builderColour, std::move (blob) });
+        building = false;
+    };
     iter = pango_layout_get_iter (layout);
     do
     {
@@ -227,19 +226,28 @@ QMXParagraphRecordRef QMXParagraphBuilder::layout (float width, QMXTextAlign ali
         auto* hbFont = font != nullptr ? pango_font_get_hb_font (font) : nullptr;
         if (hbFont == nullptr)
             continue;
+        auto typeface = typefaceForPangoFont (font, hbFont);
+        if (typeface == nullptr)
+            continue;
         auto* desc = pango_font_describe_with_absolute_size (font);
         const float sizePx = fromPango (pango_font_description_get_size (desc));
         pango_font_description_free (desc);
-        int xs = 0, ys = 0;
-        hb_font_get_scale (hbFont, &xs, &ys);
-        if (xs == 0 || ys == 0)
-            continue;
-        const float kx = sizePx / static_cast<float> (xs), ky = sizePx / static_cast<float> (ys);
         const auto colour = runColour (run->item->offset);
-        if (record->mRuns.empty() || record->mRuns.back().colour != colour)
-            record->mRuns.push_back ({ colour, {} });
-        auto& outline = record->mRuns.back().outline;
+        if (! building || colour != builderColour)
+        {
+            flush();
+            builderColour = colour;
+            building = true;
+        }
+        int drawn = 0;
+        for (int g = 0; g < run->glyphs->num_glyphs; ++g)
+        {
+            const auto glyph = run->glyphs->glyphs[g].glyph;
+            drawn += (glyph == PANGO_GLYPH_EMPTY || (glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0) ? 0 : 1;
+        }
+        auto out = builder.allocRunTextPos (QMXFont (typeface, sizePx), drawn, 0);
         float x = fromPango (runLogical.x);
+        int k = 0;
         for (int g = 0; g < run->glyphs->num_glyphs; ++g)
         {
             const auto& info = run->glyphs->glyphs[g];
@@ -248,10 +256,14 @@ QMXParagraphRecordRef QMXParagraphBuilder::layout (float width, QMXTextAlign ali
             x += fromPango (info.geometry.width);
             if (info.glyph == PANGO_GLYPH_EMPTY || (info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0)
                 continue;
-            outline.addPath (outlineCache.get (hbFont, info.glyph), { kx, 0, gx, 0, -ky, gy });
+            out.glyphs[k] = static_cast<std::uint16_t> (info.glyph);
+            out.positions[k] = { gx, gy };
+            out.clusters[k] = static_cast<std::uint32_t> (run->item->offset + run->glyphs->log_clusters[g]);
+            ++k;
         }
     } while (pango_layout_iter_next_run (iter));
     pango_layout_iter_free (iter);
+    flush();
 
     iter = pango_layout_get_iter (layout);
     do
@@ -284,7 +296,7 @@ void QMXParagraphRecord::paint (QMXCanvas& canvas, float x, float y) const
     {
         QMXPaint paint (run.colour);
         paint.setAntiAlias (true);
-        canvas.drawPath (run.outline, paint);
+        run.blob->draw (canvas, 0.0f, 0.0f, paint);
     }
     canvas.restore();
 }

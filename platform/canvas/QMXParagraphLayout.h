@@ -1,10 +1,11 @@
 #pragma once
 // Wrapped text laid out with Pango on the calling thread and exported as an immutable record (glyph
-// outlines per colour run, line boxes, character boxes, word boundaries), which painters and queries
+// runs per colour, line boxes, character boxes, word boundaries), which painters and queries
 // read from any thread without touching Pango.
 
 #include "platform/canvas/QMXCanvas.h"
 #include "platform/canvas/QMXFontCollection.h"
+#include "platform/canvas/QMXTextBlob.h"
 
 #include <memory>
 #include <string>
@@ -34,7 +35,7 @@ public:
     struct ColourRun
     {
         std::uint32_t colour;
-        QMXPath outline; // relative to the paragraph's top-left
+        QMXTextBlobRef blob; // relative to the paragraph's top-left
     };
 
     struct Line

@@ -4,17 +4,26 @@ namespace kyr::canvas
 {
 void QMXTextBlob::draw (QMXCanvas& canvas, float x, float y, const QMXPaint& paint) const
 {
-    if (mOutline.isEmpty())
-        return;
-    if (x == 0.0f && y == 0.0f)
-    {
-        canvas.drawPath (mOutline, paint);
-        return;
-    }
-    canvas.save();
-    canvas.translate (x, y);
-    canvas.drawPath (mOutline, paint);
-    canvas.restore();
+    canvas.drawTextBlob (*this, x, y, paint);
+}
+
+const QMXPath& QMXTextBlob::outline() const
+{
+    std::call_once (mOutlineOnce,
+                    [this]
+                    {
+                        for (const auto& run : mRuns)
+                        {
+                            const auto& typeface = run.font.getTypefaceOrDefault();
+                            if (typeface == nullptr)
+                                continue;
+                            const float sx = run.font.unitScaleX(), sy = run.font.unitScaleY();
+                            for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+                                mOutline.addPath (typeface->getGlyphPath (run.glyphs[i]),
+                                                  { sx, 0, run.positions[i].x, 0, -sy, run.positions[i].y });
+                        }
+                    });
+    return mOutline;
 }
 
 QMXTextBlobBuilder::RunBuffer QMXTextBlobBuilder::allocRunTextPos (const QMXFont& font, int glyphCount, int textSize)
@@ -33,16 +42,6 @@ QMXTextBlobRef QMXTextBlobBuilder::make()
     if (mRuns.empty())
         return nullptr;
     auto blob = std::make_shared<QMXTextBlob>();
-    for (const auto& run : mRuns)
-    {
-        const auto& typeface = run.font.getTypefaceOrDefault();
-        if (typeface == nullptr)
-            continue;
-        const float sx = run.font.unitScaleX(), sy = run.font.unitScaleY();
-        for (std::size_t i = 0; i < run.glyphs.size(); ++i)
-            blob->mOutline.addPath (typeface->getGlyphPath (run.glyphs[i]),
-                                    { sx, 0, run.positions[i].x, 0, -sy, run.positions[i].y });
-    }
     blob->mRuns = std::move (mRuns);
     mRuns.clear();
     return blob;

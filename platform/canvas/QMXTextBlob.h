@@ -1,11 +1,12 @@
 #pragma once
-// An immutable set of positioned glyph runs with their UTF-8 text and clusters, and the outline of all
-// glyphs built once when the blob is made, so drawing it on any thread needs no font object.
+// An immutable set of positioned glyph runs with their UTF-8 text and clusters. Solid fills draw through
+// Cairo's glyph cache; the outline of all glyphs is built once, when first asked for.
 
 #include "platform/canvas/QMXCanvas.h"
 #include "platform/canvas/QMXFont.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,10 @@ class QMXTextBlob
 {
 public:
     const std::vector<QMXGlyphRun>& runs() const noexcept { return mRuns; }
-    // all glyph outlines, y down, relative to the blob's origin
-    const QMXPath& outline() const noexcept { return mOutline; }
+    // all glyph outlines, y down, relative to the blob's origin (built on first use, on any thread)
+    const QMXPath& outline() const;
     // bounds of the outlines (empty for a blob without ink)
-    QMXRect getBounds() const noexcept { return mOutline.getBounds(); }
+    QMXRect getBounds() const { return outline().getBounds(); }
 
     // Draws the glyphs at (x, y), filled or stroked as the paint says.
     void draw (QMXCanvas& canvas, float x, float y, const QMXPaint& paint) const;
@@ -35,7 +36,8 @@ public:
 private:
     friend class QMXTextBlobBuilder;
     std::vector<QMXGlyphRun> mRuns;
-    QMXPath mOutline;
+    mutable std::once_flag mOutlineOnce;
+    mutable QMXPath mOutline;
 };
 
 using QMXTextBlobRef = std::shared_ptr<const QMXTextBlob>;

@@ -1,6 +1,8 @@
 #include "platform/canvas/QMXTypeface.h"
 
+#include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
+#include FT_MULTIPLE_MASTERS_H
 #include <hb-ot.h>
 #include <hb.h>
 
@@ -79,10 +81,42 @@ hb_draw_funcs_t* outlineFuncs()
 struct ThreadFace
 {
     hb_font_t* font = nullptr;
+    cairo_font_face_t* cairoFace = nullptr;
     std::unordered_map<std::uint32_t, QMXPath> outlines;
 
-    ~ThreadFace() { hb_font_destroy (font); }
+    ~ThreadFace()
+    {
+        hb_font_destroy (font);
+        cairo_font_face_destroy (cairoFace);
+    }
 };
+
+// One FreeType library for the process, never destroyed (Cairo may release faces late); creating and
+// releasing faces is serialised, as FreeType asks.
+std::mutex& freetypeMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+FT_Library freetype()
+{
+    static FT_Library library = []
+    {
+        FT_Library l = nullptr;
+        FT_Init_FreeType (&l);
+        return l;
+    }();
+    return library;
+}
+
+struct FaceKeeper
+{
+    FT_Face face;
+    std::shared_ptr<const void> owner;
+};
+
+cairo_user_data_key_t faceKeeperKey;
 
 struct ThreadFaces
 {
@@ -146,21 +180,25 @@ namespace
 // Typefaces of fontconfig's files, shared per file and index.
 std::shared_ptr<const QMXTypeface> typefaceForPattern (FcPattern* font)
 {
-    static std::mutex mutex;
-    static std::map<std::pair<std::string, int>, std::shared_ptr<const QMXTypeface>> byFile;
     FcChar8* file = nullptr;
     int index = 0;
     if (font == nullptr || FcPatternGetString (font, FC_FILE, 0, &file) != FcResultMatch)
         return nullptr;
     FcPatternGetInteger (font, FC_INDEX, 0, &index);
-    const std::pair<std::string, int> key { reinterpret_cast<const char*> (file), index & 0xFFFF };
-    std::lock_guard lock (mutex);
-    auto& slot = byFile[key];
-    if (slot == nullptr)
-        slot = QMXTypeface::makeFromFile (key.first, static_cast<unsigned> (key.second));
-    return slot;
+    return QMXTypeface::makeFromFileShared (reinterpret_cast<const char*> (file), static_cast<unsigned> (index & 0xFFFF));
 }
 } // namespace
+
+std::shared_ptr<const QMXTypeface> QMXTypeface::makeFromFileShared (const std::string& path, unsigned faceIndex)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, unsigned>, std::shared_ptr<const QMXTypeface>> byFile;
+    std::lock_guard lock (mutex);
+    auto [it, inserted] = byFile.try_emplace ({ path, faceIndex });
+    if (inserted)
+        it->second = makeFromFile (path, faceIndex);
+    return it->second;
+}
 
 std::shared_ptr<const QMXTypeface> QMXTypeface::makeDefault()
 {
@@ -279,6 +317,53 @@ hb_font_t* QMXTypeface::getThreadFont() const
         hb_font_make_immutable (slot->font);
     }
     return slot->font;
+}
+
+cairo_font_face_t* QMXTypeface::getThreadCairoFace() const
+{
+    getThreadFont();
+    auto& face = *threadFaces.faces[mUniqueId];
+    if (face.cairoFace == nullptr)
+    {
+        FT_Face ftFace = nullptr;
+        {
+            std::lock_guard lock (freetypeMutex());
+            if (FT_New_Memory_Face (freetype(), mBytes.data(), static_cast<FT_Long> (mBytes.size()), static_cast<FT_Long> (mFaceIndex), &ftFace) != 0)
+                ftFace = nullptr;
+        }
+        if (ftFace == nullptr)
+            return nullptr;
+        if (! mVariations.empty())
+        {
+            FT_MM_Var* mm = nullptr;
+            if (FT_Get_MM_Var (ftFace, &mm) == 0)
+            {
+                std::vector<FT_Fixed> coords (mm->num_axis);
+                for (FT_UInt a = 0; a < mm->num_axis; ++a)
+                {
+                    coords[a] = mm->axis[a].def;
+                    for (const auto& v : mVariations)
+                        if (v.axis == mm->axis[a].tag)
+                            coords[a] = static_cast<FT_Fixed> (std::lround (double (v.value) * 65536.0));
+                }
+                FT_Set_Var_Design_Coordinates (ftFace, mm->num_axis, coords.data());
+                FT_Done_MM_Var (freetype(), mm);
+            }
+        }
+        face.cairoFace = cairo_ft_font_face_create_for_ft_face (ftFace, FT_LOAD_NO_HINTING);
+        auto* keeper = new FaceKeeper { ftFace, mOwner };
+        cairo_font_face_set_user_data (face.cairoFace, &faceKeeperKey, keeper,
+                                       [] (void* p)
+                                       {
+                                           auto* k = static_cast<FaceKeeper*> (p);
+                                           {
+                                               std::lock_guard lock (freetypeMutex());
+                                               FT_Done_Face (k->face);
+                                           }
+                                           delete k;
+                                       });
+    }
+    return face.cairoFace;
 }
 
 float QMXTypeface::getCapHeightUnits() const

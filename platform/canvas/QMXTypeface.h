@@ -12,6 +12,7 @@
 #include <vector>
 
 struct hb_font_t;
+struct _cairo_font_face;
 
 namespace kyr::canvas
 {
@@ -35,6 +36,8 @@ public:
     static std::shared_ptr<const QMXTypeface> makeFromFile (const std::string& path, unsigned faceIndex = 0);
     // wraps the block without copying it: it must outlive every typeface made from it
     static std::shared_ptr<const QMXTypeface> makeFromMemory (std::span<const std::uint8_t> bytes, unsigned faceIndex = 0);
+    // one shared typeface per file and index (null when it cannot be read)
+    static std::shared_ptr<const QMXTypeface> makeFromFileShared (const std::string& path, unsigned faceIndex = 0);
     // the system's default sans-serif face (fontconfig), made once
     static std::shared_ptr<const QMXTypeface> makeDefault();
     // A face that has the character, asked of fontconfig with a family and weight (cached per
@@ -66,6 +69,8 @@ public:
 
     // This thread's HarfBuzz font, scaled to font units, with the variations set.
     hb_font_t* getThreadFont() const;
+    // This thread's Cairo font face (FreeType, at the variations), owned by the typeface's thread objects.
+    _cairo_font_face* getThreadCairoFace() const;
     // This thread's cached outline of a glyph in font units, y up (horizontal scale not applied).
     const QMXPath& getGlyphPath (std::uint32_t glyph) const;
 
