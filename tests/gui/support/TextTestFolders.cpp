@@ -11,3 +11,10 @@ const bool foldersSet = []
     return true;
 }();
 } // namespace
+
+// Fontconfig, FreeType, Cairo and Pango keep their process-wide caches (configs, faces, scaled fonts)
+// until the process ends; the leak checker is told not to report what they still hold at exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libfreetype.so\nleak:libcairo.so\nleak:libpango\nleak:libglib\nleak:libgobject\n";
+}
