@@ -9,7 +9,7 @@ namespace juce
 void QMXParagraph::reset (bool ellipsis)
 {
     mBuilder.emplace (QMXFonts::getFontCollection(), ellipsis);
-    mRecord.store (nullptr, std::memory_order_release);
+    storeRecord (nullptr);
     mLayoutWidth = {};
     mAlignment = 1;
     mEmpty = true;
@@ -24,7 +24,7 @@ void QMXParagraph::setText (std::string_view utf8, const QMXTextStyle& style)
     mLayoutWidth = {};
     mEmpty = false;
     // painters keep drawing nothing until the new text is laid out
-    mRecord.store (nullptr, std::memory_order_release);
+    storeRecord (nullptr);
 }
 
 void QMXParagraph::layout (float width)
@@ -33,7 +33,7 @@ void QMXParagraph::layout (float width)
         return;
     mLayoutWidth = width;
     const auto align = mAlignment == 1 ? QMXTextAlign::centre : mAlignment == 2 ? QMXTextAlign::right : QMXTextAlign::left;
-    mRecord.store (mBuilder->layout (width, align), std::memory_order_release);
+    storeRecord (mBuilder->layout (width, align));
 }
 
 void QMXParagraph::paint (QMXCanvas& canvas, const QMXRect& rect) const
@@ -44,6 +44,19 @@ void QMXParagraph::paint (QMXCanvas& canvas, const QMXRect& rect) const
     const float x = rect.left + (rect.width() - record->getWidth()) * 0.5f + offsetX;
     const float y = rect.top + (rect.height() - record->getHeight()) * 0.5f + offsetY;
     record->paint (canvas, x, y);
+}
+
+QMXParagraphRecordRef QMXParagraph::getRecord() const
+{
+    std::lock_guard lock (mRecordMutex);
+    return mRecord;
+}
+
+void QMXParagraph::storeRecord (QMXParagraphRecordRef record)
+{
+    std::lock_guard lock (mRecordMutex);
+    mRecord.swap (record);
+    // the old record is released here, after the lock
 }
 
 float QMXParagraph::getHeight() const

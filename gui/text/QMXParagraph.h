@@ -7,8 +7,8 @@
 #include "platform/canvas/QMXParagraphLayout.h"
 #include "vector/KYRChecked.h"
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -30,7 +30,7 @@ public:
 
     bool isEmpty() const noexcept { return mEmpty; }
     // the record of the last layout, null before the first and after new text
-    kyr::canvas::QMXParagraphRecordRef getRecord() const { return mRecord.load (std::memory_order_acquire); }
+    kyr::canvas::QMXParagraphRecordRef getRecord() const;
     float getHeight() const;
     float getLongestLine() const;
 
@@ -42,6 +42,10 @@ private:
     KYRChecked<float> mLayoutWidth;
     std::int32_t mAlignment = 1;
     bool mEmpty = true;
-    std::atomic<kyr::canvas::QMXParagraphRecordRef> mRecord;
+    void storeRecord (kyr::canvas::QMXParagraphRecordRef record);
+
+    // held only to copy or swap the pointer: painters never wait on a layout
+    mutable std::mutex mRecordMutex;
+    kyr::canvas::QMXParagraphRecordRef mRecord;
 };
 } // namespace juce

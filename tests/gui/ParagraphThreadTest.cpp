@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -18,7 +19,14 @@ TEST (ParagraphThreads, RecordPaintsOnASecondThreadWhileTheFirstBuildsNewParagra
     auto shared = std::make_shared<juce::QMXParagraph>();
     shared->setText ("A paragraph painted by the render thread", style);
     shared->layout (200.0f);
-    std::atomic<std::shared_ptr<juce::QMXParagraph>> slot { shared };
+    // the painter's slot, as a component hands a paragraph to its painter
+    std::mutex slotMutex;
+    std::shared_ptr<juce::QMXParagraph> slot = shared;
+    auto current = [&]
+    {
+        std::lock_guard lock (slotMutex);
+        return slot;
+    };
     std::atomic<bool> done { false };
     std::atomic<int> painted { 0 };
 
@@ -29,7 +37,7 @@ TEST (ParagraphThreads, RecordPaintsOnASecondThreadWhileTheFirstBuildsNewParagra
         while (! done.load())
         {
             surface->getCanvas()->clear (0);
-            slot.load()->paint (*surface->getCanvas(), { 0, 0, 220, 80 });
+            current()->paint (*surface->getCanvas(), { 0, 0, 220, 80 });
             // the render thread shapes too
             line.setText ("-12.5 dB", style, {});
             line.draw (*surface->getCanvas(), {}, { 0, 0, 220, 80 });
@@ -43,7 +51,8 @@ TEST (ParagraphThreads, RecordPaintsOnASecondThreadWhileTheFirstBuildsNewParagra
         next->setText ("Paragraph number " + std::to_string (i) + " built on the message thread", style);
         next->layout (150.0f + float (i));
         ASSERT_NE (next->getRecord(), nullptr);
-        slot.store (next);
+        std::lock_guard lock (slotMutex);
+        slot = next;
     }
     while (painted.load() < 5)
         std::this_thread::yield();
