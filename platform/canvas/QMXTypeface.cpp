@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 
 namespace kyr::canvas
@@ -221,10 +222,11 @@ std::shared_ptr<const QMXTypeface> QMXTypeface::makeDefault()
 std::shared_ptr<const QMXTypeface> QMXTypeface::matchCharacter (const char* family, int weight, char32_t character)
 {
     static std::mutex mutex;
-    static std::unordered_map<char32_t, std::shared_ptr<const QMXTypeface>> byCharacter;
+    static std::map<std::tuple<std::string, int, char32_t>, std::shared_ptr<const QMXTypeface>> byCharacter;
+    const std::tuple<std::string, int, char32_t> key { family, weight, character };
     {
         std::lock_guard lock (mutex);
-        if (auto it = byCharacter.find (character); it != byCharacter.end())
+        if (auto it = byCharacter.find (key); it != byCharacter.end())
             return it->second;
     }
     auto* pattern = FcPatternCreate();
@@ -251,7 +253,7 @@ std::shared_ptr<const QMXTypeface> QMXTypeface::matchCharacter (const char* fami
     FcCharSetDestroy (charset);
     FcPatternDestroy (pattern);
     std::lock_guard lock (mutex);
-    byCharacter.emplace (character, found);
+    byCharacter.emplace (key, found);
     return found;
 }
 

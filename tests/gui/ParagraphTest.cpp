@@ -158,3 +158,19 @@ TEST (Paragraph, RegisteredFamiliesReachTheEmbeddedFontsAndUnregisteredOnesFallB
     ASSERT_EQ (cached.size(), s.size());
     EXPECT_TRUE (std::equal (cached.begin(), cached.end(), reinterpret_cast<const char*> (s.data())));
 }
+
+TEST (Paragraph, FamiliesOfTheTextIdsUseTheirWeights)
+{
+    auto longest = [] (int fontId)
+    {
+        juce::QMXParagraph p;
+        p.setText ("Bandwidth Bandwidth", textStyle (fontId, 0, 30.0f));
+        p.layout (1000.0f);
+        return p.getLongestLine();
+    };
+    // wght 600, 800 and 500: heavier Inter is wider
+    EXPECT_GT (longest (2), longest (0) + 2.0f);
+    EXPECT_GT (longest (0), longest (1) + 1.0f);
+    // an id outside the table lays out exactly as id 0
+    EXPECT_FLOAT_EQ (longest (111), longest (0));
+}
