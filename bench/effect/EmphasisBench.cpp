@@ -5,11 +5,19 @@
 #include "BenchSignal.h"
 #include "effect/filter/KYR6102EmphasisSection.h"
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace
 {
+// CPU time of this thread: the slowest block is the work it did, not a moment the scheduler took away.
+double threadCpuMicroseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return double (t.tv_sec) * 1e6 + double (t.tv_nsec) * 1e-3;
+}
+
 void KYR6102EmphasisSection_process (benchmark::State& state)
 {
     constexpr double rate = 48000.0;
@@ -30,12 +38,13 @@ void KYR6102EmphasisSection_process (benchmark::State& state)
         if (block++ % toggleBlocks == 0)
             section.setKey (KYR6102EmphasisSection::kTilt, (block / toggleBlocks) % 2 == 0 ? 18.0 : -18.0);
         auto& buffer = signal.fill();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuMicroseconds();
         section.processPre (buffer, BenchSignal::kBlock);
         section.processDe (buffer, BenchSignal::kBlock);
         section.clearChanges();
-        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-        slowest = std::max (slowest, took.count());
+        const double took = threadCpuMicroseconds() - start;
+        if (block > 1) // the first block after set-up converts its responses in one go
+            slowest = std::max (slowest, took);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     BenchSignal::reportRealtime (state, rate);
