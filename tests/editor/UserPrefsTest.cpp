@@ -352,7 +352,7 @@ TEST_F (UserPrefsTest, ACorruptFileReadsAsDefaultsAndLeavesTheOtherKeyAlone)
         auto expected = defaults;
         expected[static_cast<int> (Prefs::UIScale)] = 120;
         EXPECT_EQ (valuesOf (prefs), expected);
-        // The defaults were written over the unreadable file.
+        // The defaults were written in place of what could not be read.
         EXPECT_EQ (caseStore.readNumber (makerKey, "DarkMode"), 2);
         EXPECT_EQ (caseStore.readText (makerKey, "Language"), "None");
     }
