@@ -1,0 +1,40 @@
+#pragma once
+// The interface languages and their English names: the names the language preference stores and
+// shows as its labels.
+
+#include <string>
+
+namespace QMXLanguage
+{
+// 12 means the user made no explicit choice. It is not called None: X11 defines None as a macro.
+enum Language : int
+{
+    English = 0,
+    Korean = 1,
+    Japanese = 2,
+    Portuguese = 3,
+    French = 4,
+    Italian = 5,
+    Spanish = 6,
+    Arabic = 7,
+    ChineseSimplified = 8,
+    ChineseTraditional = 9,
+    Asemic = 10,
+    Hebrew = 11,
+    NoLanguage = 12
+};
+
+inline constexpr int languageCount = 13;
+
+// The English name of a language index; empty outside 0..12.
+inline std::string englishName (int language)
+{
+    static constexpr const char* names[languageCount] {
+        "English", "Korean",  "Japanese",          "Portuguese",         "French", "Italian", "Spanish",
+        "Arabic",  "ChineseSimplified", "ChineseTraditional", "Asemic", "Hebrew",  "None",
+    };
+    if (language < 0 || language >= languageCount)
+        return {};
+    return names[language];
+}
+} // namespace QMXLanguage
