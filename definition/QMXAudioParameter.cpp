@@ -70,7 +70,7 @@ void QMXAudioParameter::setValue (float normalisedValue)
 
 float QMXAudioParameter::getDefaultValue() const
 {
-    const float n = normaliseParameterValue (parameterIndex, defaultValue);
+    const float n = normaliseParameterValue (parameterIndex, defaultValue.load (std::memory_order_relaxed));
     if (std::isnan (n))
         return 0.0f;
     return std::clamp (n, 0.0f, 1.0f);

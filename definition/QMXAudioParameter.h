@@ -94,8 +94,9 @@ public:
     const int numSteps;
     const std::vector<bool> disabledValues;
     const bool hasDisabledValues;
-    // Plain default; the processor replaces it when the default preset changes.
-    float defaultValue;
+    // Plain default; the processor's message thread replaces it when the default preset changes
+    // while host threads read it through getDefaultValue().
+    std::atomic<float> defaultValue;
     // Exact plain values the current channel configuration does not allow.
     std::unordered_set<float> excludedValues;
     const bool automatable;

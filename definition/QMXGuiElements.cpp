@@ -68,4 +68,8 @@ std::map<int, QMXGuiElementInfo> buildGuiElements()
 }
 } // namespace
 
-const std::map<int, QMXGuiElementInfo> guiElements = buildGuiElements();
+const std::map<int, QMXGuiElementInfo>& guiElements()
+{
+    static const std::map<int, QMXGuiElementInfo> table = buildGuiElements();
+    return table;
+}

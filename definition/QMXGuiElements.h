@@ -33,5 +33,5 @@ struct QMXGuiElementInfo
     std::map<std::string, std::vector<std::string>> localisedTexts;
 };
 
-// Element ids 0..13; read with kyr::checkedAt, which throws for a missing id.
-extern const std::map<int, QMXGuiElementInfo> guiElements;
+// Element ids 0..13, built on first use; read with kyr::checkedAt, which throws for a missing id.
+const std::map<int, QMXGuiElementInfo>& guiElements();

@@ -1,5 +1,8 @@
 #include "definition/QMXParameterRanges.h"
 
+#include "definition/QMXParameterIdentity.h"
+
+#include <iterator>
 #include <stdexcept>
 
 namespace
@@ -34,6 +37,7 @@ constexpr G groupOf (unsigned index)
     }
 }
 
+// The limits each mapping group's formula maps onto; every parameter of the group must have them.
 struct Limits
 {
     float minimum, maximum;
@@ -61,92 +65,60 @@ constexpr Limits limitsOf (G group)
     throw std::logic_error ("unknown mapping group");
 }
 
-constexpr float defaultOf (unsigned index)
+// The step rules the parameter records do not carry: decade steps and tenth steps below one for
+// the frequencies, power-of-two steps for the speed factors.
+struct ExtraSteps
+{
+    bool decadeSteps = false, tenthStepsBelowOne = false, octaveSteps = false;
+};
+
+constexpr ExtraSteps extraStepsOf (unsigned index)
 {
     switch (index)
     {
-        case 0: case 16: case 17: case 18: case 19: case 20: case 21:
-        case 46: case 47: case 48: case 49: case 50: case 52: case 54: case 56:
-            return 1.0f;
-        case 2: case 7: case 15: case 55:  return 100.0f;
-        case 14:                           return 2.0f;
-        case 25: case 35:                  return 125.0f;
-        case 28: case 38:                  return 4000.0f;
-        case 33:                           return -6.0f;
-        default:                           return 0.0f;
+        case 25: case 28: case 35: case 38: return { true, true, false };
+        case 47: case 49:                   return { false, false, true };
+        default:                            return {};
     }
 }
 
-struct StepRow
-{
-    QMXStepRatio fine, coarse, standard;
-    bool finerBelowTen = false, decadeSteps = false, tenthStepsBelowOne = false, octaveSteps = false;
-};
-
-constexpr StepRow stepRowOf (unsigned index)
-{
-    switch (index)
-    {
-        case 0: case 3: case 6: case 8: case 12: case 14: case 16: case 17: case 18: case 19:
-        case 20: case 21: case 22: case 23: case 31: case 41: case 43: case 44: case 46: case 48:
-        case 50: case 52: case 54: case 56: case 58: case 59:
-            return { { 1, 1 }, { 1, 1 }, { 1, 1 } };
-        case 1: case 2: case 4: case 5: case 7: case 9: case 10: case 13: case 27: case 30:
-        case 37: case 40: case 55:
-            return { { 1, 1 }, { 10, 1 }, { 1, 1 } };
-        case 15: case 45: case 53: case 57:
-            return { { 1, 1 }, { 10, 1 }, { 1, 1 }, true };
-        case 11: case 26: case 29: case 36: case 39: case 60: case 61:
-            return { { 1, 10 }, { 3, 1 }, { 1, 2 } };
-        case 24: case 32: case 33: case 34: case 42:
-            return { { 1, 10 }, { 3, 2 }, { 1, 2 } };
-        case 25: case 28: case 35: case 38:
-            return { { 1, 1 }, { 1, 1 }, { 1, 1 }, false, true, true };
-        case 47: case 49:
-            return { { 1, 100 }, { 1, 10 }, { 1, 100 }, false, false, false, true };
-        case 51:
-            return { { 1, 1 }, { 15, 1 }, { 1, 1 } };
-        default: throw std::logic_error ("parameter index without a step row");
-    }
-}
-
-// First short id of each parameter, by index: the key written into preset URLs.
-constexpr const char* shortIds[numParameterRanges] = {
-    "power", "drv",   "tb",    "tbm",   "tbbi",   "tbn",  "tto",   "tp",     "tpm",   "tpbi",   // 0-9
-    "tpn",   "og",    "om",    "oa",    "op",     "mix",  "tboo",  "tpoo",   "ooo",   "foo",    // 10-19
-    "eoo",   "wroo",  "vumm",  "flp",   "ftl",    "ffl",  "frsl",  "fsl",    "ffh",   "frsh",   // 20-29
-    "fsh",   "fls",   "ftrm",  "cal",   "etl",    "efl",  "ersl",  "esl",    "efh",   "ersh",   // 30-39
-    "esh",   "eps",   "etrm",  "ap",    "hq",     "twa",  "twsal", "tsa",    "tsae",  "twsa",   // 40-49
-    "twsae", "twsp",  "twspe", "twrnd", "twrnde", "twwd", "twwde", "trpl",   "trfr",  "trfl",   // 50-59
-    "ppig",  "ppog"                                                                           // 60-61
-};
-
+// Computed from the identity rows, the one place the limits, defaults, steps and short ids are
+// written. A row out of index order, a default outside its limits or limits other than the mapping
+// group's fail the constant evaluation, so the build stops.
 constexpr std::array<QMXParameterRange, numParameterRanges> buildRanges()
 {
-    std::array<QMXParameterRange, numParameterRanges> rows {};
+    static_assert (std::size (QMXParameterIdentity::rows) == numParameterRanges, "one identity row per parameter");
+    std::array<QMXParameterRange, numParameterRanges> ranges {};
     for (unsigned i = 0; i < numParameterRanges; ++i)
     {
+        const auto& row = QMXParameterIdentity::rows[i];
+        if (row.index != static_cast<int> (i))
+            throw std::logic_error ("identity rows out of index order");
         const auto limits = limitsOf (groupOf (i));
-        const auto steps = stepRowOf (i);
-        if (defaultOf (i) < limits.minimum || defaultOf (i) > limits.maximum)
+        if (row.minValue != limits.minimum || row.maxValue != limits.maximum)
+            throw std::logic_error ("parameter limits differ from its mapping group's");
+        if (row.defaultValue < row.minValue || row.defaultValue > row.maxValue)
             throw std::logic_error ("parameter default outside its range");
-        rows[i] = QMXParameterRange { static_cast<int32_t> (i),
-                                      limits.minimum,
-                                      limits.maximum,
-                                      defaultOf (i),
-                                      steps.fine,
-                                      steps.coarse,
-                                      steps.standard,
-                                      steps.decadeSteps,
-                                      0,
-                                      steps.finerBelowTen,
-                                      -1.0f,
-                                      shortIds[i],
-                                      steps.tenthStepsBelowOne,
-                                      steps.octaveSteps,
-                                      0 };
+        if (row.shortIds.size() == 0)
+            throw std::logic_error ("parameter without a short id");
+        const auto extra = extraStepsOf (i);
+        ranges[i] = QMXParameterRange { static_cast<int32_t> (i),
+                                        row.minValue,
+                                        row.maxValue,
+                                        row.defaultValue,
+                                        row.fine,
+                                        row.coarse,
+                                        row.standard,
+                                        extra.decadeSteps,
+                                        0,
+                                        row.finerBelowTen,
+                                        -1.0f,
+                                        *row.shortIds.begin(),
+                                        extra.tenthStepsBelowOne,
+                                        extra.octaveSteps,
+                                        0 };
     }
-    return rows;
+    return ranges;
 }
 
 constexpr std::array<QMXMappingGroup, numParameterRanges> buildGroups()

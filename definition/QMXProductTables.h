@@ -2,7 +2,8 @@
 // The product's fixed tables besides the parameter records and GUI elements: host meters, task and
 // toolbar button layout, keyboard focus order, language order, channel counts per layout id, the
 // band descriptions of the two filter displays, the spectrum colour ramp, and the product's names,
-// codes, version and file locations. Maps are read with kyr::checkedAt (a missing key throws
+// codes, version and file locations. Each table is a function returning the table it builds on first
+// use, so no start-up initialiser depends on another. Maps are read with kyr::checkedAt (a missing key throws
 // std::out_of_range "invalid map<K, T> key").
 
 #include "vector/KYRChecked.h"
@@ -22,7 +23,7 @@ struct QMXMeterDescription
     std::int32_t meterType = 0;
 };
 
-extern const std::vector<QMXMeterDescription> hostMeters;
+const std::vector<QMXMeterDescription>& hostMeters();
 
 // Placement of one task or toolbar button; ids are the values of QMTaskButtonId.
 struct QMXTaskButtonLayout
@@ -38,15 +39,15 @@ struct QMXTaskButtonLayout
     std::int32_t row = 0;
 };
 
-extern const std::map<int, QMXTaskButtonLayout> taskButtonLayout;
+const std::map<int, QMXTaskButtonLayout>& taskButtonLayout();
 
 // Entry k is the parameter index at keyboard focus position k (all 62 parameters).
-extern const std::vector<int> keyboardFocusOrder;
+const std::vector<int>& keyboardFocusOrder();
 // Language indices in menu order, and the languages offered.
-extern const std::vector<int> languageDisplayOrder;
-extern const std::vector<int> availableLanguages;
+const std::vector<int>& languageDisplayOrder();
+const std::vector<int>& availableLanguages();
 // Channel count of each channel-layout id (0 mono, 1 stereo, -1 no layout).
-extern const std::map<int, int> channelCountForLayout;
+const std::map<int, int>& channelCountForLayout();
 
 // Optional height range of a band handle: when present the resonance parameter's normalised value is
 // mapped linearly onto [minimum, maximum].
@@ -77,11 +78,11 @@ struct QMXBandInfo
     KYRChecked<QMXBandHeightRange> heightRange;
 };
 
-extern const std::vector<QMXBandInfo> filterBandInfos;
-extern const std::vector<QMXBandInfo> emphasisBandInfos;
+const std::vector<QMXBandInfo>& filterBandInfos();
+const std::vector<QMXBandInfo>& emphasisBandInfos();
 
 // Spectrum bar colours: per entry three 16-point lists (hue in degrees, then two 0..1 components).
-extern const std::vector<std::array<std::vector<float>, 3>> colourRamp;
+const std::vector<std::array<std::vector<float>, 3>>& colourRamp();
 
 inline constexpr const char* productName = "Quenfel";
 inline constexpr const char* productCode = "6102";
@@ -93,7 +94,7 @@ inline constexpr const char* manualURL = "https://www.corvantis.com/quenfel/manu
 inline constexpr std::array<const char*, 2> productSlugs { "qnfl", "quenfel" };
 
 // Names of decreasing length for hosts with short name fields; the last is productName's initial.
-extern const std::array<std::string, 10> productDisplayNames;
+const std::array<std::string, 10>& productDisplayNames();
 
 // Installed data files, under the data folder fixed at configure time.
 inline constexpr std::array<const char*, 2> variableTextFontPaths { KYR_DATA_DIR "/.assets/.text2v.1",

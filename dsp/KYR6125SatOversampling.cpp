@@ -1,5 +1,6 @@
 #include "dsp/KYR6125SatOversampling.h"
 
+#include "dsp/KYRDspMath.h"
 #include "dsp/KYRBiquadDesigner.h"
 #include "vector/KYRSIMD.h"
 #include "vector/vKYR_Functions.h"
@@ -28,7 +29,7 @@ SatOversampling<float>::SatOversampling (unsigned maxBlockSize, double sampleRat
 }
 
 THD::THD (unsigned maxBlockSize, double sampleRate, unsigned numChannels, float levelDb)
-    : mGain (std::exp (levelDb * 0.115129255f)),
+    : mGain (std::exp (levelDb * float (kKYRDbToNeper))),
       mWork (numChannels, maxBlockSize),
       mFilter (numChannels, 1, maxBlockSize, sampleRate, false)
 {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 template <typename T>
 KYRAudioBuffer<T>::KYRAudioBuffer (unsigned numChannels, unsigned numSamples)
@@ -60,6 +61,33 @@ KYRAudioBuffer<T>& KYRAudioBuffer<T>::operator= (const KYRAudioBuffer& other)
     {
         mChannels = other.mChannels;
     }
+    return *this;
+}
+
+template <typename T>
+KYRAudioBuffer<T>::KYRAudioBuffer (KYRAudioBuffer&& other) noexcept
+    : mNumSamples (std::exchange (other.mNumSamples, 0u)),
+      mStride (std::exchange (other.mStride, 0u)),
+      mNumChannels (std::exchange (other.mNumChannels, 0u)),
+      mChannels (std::move (other.mChannels))
+{
+    mStorage.swap (other.mStorage);
+    other.mChannels.clear();
+}
+
+template <typename T>
+KYRAudioBuffer<T>& KYRAudioBuffer<T>::operator= (KYRAudioBuffer&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    KYRArray<T> released;
+    released.swap (mStorage);
+    mStorage.swap (other.mStorage);
+    mChannels = std::move (other.mChannels);
+    other.mChannels.clear();
+    mNumSamples = std::exchange (other.mNumSamples, 0u);
+    mStride = std::exchange (other.mStride, 0u);
+    mNumChannels = std::exchange (other.mNumChannels, 0u);
     return *this;
 }
 

@@ -30,6 +30,11 @@ public:
     // An owning source is copied deeply; a view source makes this buffer another view on the same channels.
     KYRAudioBuffer& operator= (const KYRAudioBuffer& other);
 
+    // Moves take the storage (or the view's channels) over without copying or allocating: the channel
+    // pointers stay the same, and the source is left empty (no channels, no samples).
+    KYRAudioBuffer (KYRAudioBuffer&& other) noexcept;
+    KYRAudioBuffer& operator= (KYRAudioBuffer&& other) noexcept;
+
     // Reallocates (when the size changes) and zeroes every channel. 0 samples leaves empty channels.
     void setSize (unsigned numSamples);
 

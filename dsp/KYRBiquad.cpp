@@ -59,20 +59,14 @@ void KYRBiquad<T>::addSections (const std::vector<KYRBiquadSection>& sections, u
     count = std::min ({ count, mNumSections - mActiveSections, (unsigned) sections.size() });
     for (unsigned i = 0; i < count; ++i)
     {
-        const KYRBiquadSection& s = sections[i];
-        double* row = mCoefficients.data + kRowSize * (mActiveSections + i);
-        row[0] = s.b[0] / s.a[0];
-        row[1] = s.b[1] / s.a[0];
-        row[2] = s.b[2] / s.a[0];
-        row[3] = s.a[1] / s.a[0];
-        row[4] = s.a[2] / s.a[0];
+        normaliseBiquadSection (sections[i], mCoefficients.data + kRowSize * (mActiveSections + i));
     }
     mActiveSections += count;
     mDirty = true;
 }
 
 template <typename T>
-void KYRBiquad<T>::setFilter (double freq, double gainDb, double q, double order, int type)
+void KYRBiquad<T>::setFilter (double freq, double gainDb, double q, double order, KYRBiquadType type)
 {
     clearSections();
     const unsigned count = designBiquadSections (mSections, mSampleRate, freq, gainDb, q, order, type, false);
@@ -186,7 +180,7 @@ void KYRBiquadM<T>::copyChannelZeroToOthers()
 }
 
 template <typename T>
-void KYRBiquadM<T>::setFilter (double freq, double gainDb, double q, double order, int type)
+void KYRBiquadM<T>::setFilter (double freq, double gainDb, double q, double order, KYRBiquadType type)
 {
     if (mNumChannels == 0)
         return;
@@ -195,7 +189,7 @@ void KYRBiquadM<T>::setFilter (double freq, double gainDb, double q, double orde
 }
 
 template <typename T>
-void KYRBiquadM<T>::addFilter (double freq, double gainDb, double q, double order, int type)
+void KYRBiquadM<T>::addFilter (double freq, double gainDb, double q, double order, KYRBiquadType type)
 {
     if (mNumChannels == 0)
         return;

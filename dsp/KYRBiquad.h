@@ -28,7 +28,7 @@ public:
     // Appends sections[0..count) after the active ones, each normalised by its a[0]. Sections beyond
     // the capacity are dropped.
     void addSections (const std::vector<KYRBiquadSection>& sections, unsigned count);
-    void setFilter (double freq, double gainDb, double q, double order, int type);
+    void setFilter (double freq, double gainDb, double q, double order, KYRBiquadType type);
     // Copies the active coefficient rows of another cascade (same capacity or less).
     void copySectionsFrom (const KYRBiquad& other);
 
@@ -66,8 +66,8 @@ public:
     // One-section channels without crossfade, not reset by any graph.
     KYRBiquadM (unsigned numChannels, unsigned maxBlockSize, double sampleRate);
 
-    void setFilter (double freq, double gainDb, double q, double order, int type);
-    void addFilter (double freq, double gainDb, double q, double order, int type);
+    void setFilter (double freq, double gainDb, double q, double order, KYRBiquadType type);
+    void addFilter (double freq, double gainDb, double q, double order, KYRBiquadType type);
     void clearSections();
     // Channel i filters channel i of the buffer, which holds at least getNumChannels() channels.
     void process (KYRAudioBuffer<T>& buffer, unsigned n);

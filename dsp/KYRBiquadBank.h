@@ -3,6 +3,7 @@
 // block cascade for settled stretches and a per-sample cascade for stretches where the design moves,
 // with the latest design, the one before it and the rows interpolated between them.
 
+#include "dsp/KYRBiquadDesigner.h"
 #include "vector/KYRArray.h"
 #include "vector/vKYR_biquad.h"
 
@@ -37,7 +38,7 @@ public:
     double mLastGain = 0.0;
     double mLastQ = 0.0;
     double mLastOrder = 0.0;
-    int32_t mLastType = 13;
+    KYRBiquadType mLastType = kKYRBiquadNone;
 
     uint32_t mNumChannels;
     uint32_t mMaxSections;

@@ -1,5 +1,6 @@
 #include "dsp/KYRBiquadComp.h"
 
+#include "dsp/KYRDspMath.h"
 #include "dsp/KYRKaiserWindow.h"
 #include "platform/VectorMath.h"
 #include "vector/vKYR_Functions.h"
@@ -11,7 +12,6 @@
 namespace
 {
 constexpr double kFloor = 0.00010000000000000015;     // -80 dB
-constexpr double kNeperToDb = 8.685889638065037;      // 20 / ln(10)
 constexpr double kFlatDb = 0.05;
 constexpr double kMaxBoostDb = 24.0;
 constexpr double kWindowBeta = 10.0;
@@ -19,11 +19,7 @@ constexpr double kWindowBeta = 10.0;
 // 1.2 ms rounded up to a power of two: 64 taps at 44.1/48 kHz, 128 at 88.2/96 kHz, 256 at 176.4/192 kHz
 unsigned firLength (double sampleRate)
 {
-    const double samples = std::ceil (1.2 * sampleRate / 1000.0);
-    unsigned n = 1;
-    while (double (n) < samples)
-        n <<= 1;
-    return n;
+    return unsigned (kyrPowerOfTwoAtLeast (std::uint64_t (std::ceil (1.2 * sampleRate / 1000.0))));
 }
 
 std::vector<double> grid (unsigned n, double sampleRate)
@@ -106,7 +102,7 @@ void KYRBiquadComp<T>::update (double* actual, const double* reference)
 
     kyr::platform::divide (reference, actual, dev, n);
     kyr::platform::naturalLog (dev, dev, n);
-    vKYR_vMulScalar (dev, kNeperToDb, dev, n);
+    vKYR_vMulScalar (dev, kKYRNeperToDb, dev, n);
     vKYR_simd()->vMulInPlace (mLowWeight.data, dev, n);
 
     if (mLimitIndex.isValid())

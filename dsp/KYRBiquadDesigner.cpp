@@ -1,13 +1,13 @@
 #include "dsp/KYRBiquadDesigner.h"
 
+#include "dsp/KYRDspMath.h"
+
 #include <cmath>
 #include <numbers>
 
 namespace
 {
 constexpr double kPi = std::numbers::pi;
-// ln(10) / 20: exp(g * kDbToLog) = 10^(g / 20)
-constexpr double kDbToLog = 0.11512925464970228;
 
 // Number of Butterworth sections for a real order, or -1 when the order is negative or not a number.
 double butterworthCount (double order)
@@ -136,7 +136,7 @@ unsigned design (std::vector<KYRBiquadSection>& out, double fs, double f, double
 
         case kKYRBiquadBandPass:
         {
-            const double gain = std::exp (g * kDbToLog);
+            const double gain = std::exp (g * kKYRDbToNeper);
             s = { { gain * alpha, 0.0, -gain * alpha }, { 1.0 + alpha, -2.0 * cw, 1.0 - alpha } };
             break;
         }
@@ -150,7 +150,7 @@ unsigned design (std::vector<KYRBiquadSection>& out, double fs, double f, double
         }
 
         case kKYRBiquadFlatGain:
-            s = { { std::exp (g * kDbToLog), 0.0, 0.0 }, { 1.0, 0.0, 0.0 } };
+            s = { { std::exp (g * kKYRDbToNeper), 0.0, 0.0 }, { 1.0, 0.0, 0.0 } };
             break;
 
         case kKYRBiquadLowPassQ:
@@ -173,7 +173,7 @@ unsigned design (std::vector<KYRBiquadSection>& out, double fs, double f, double
 } // namespace
 
 unsigned designBiquadSections (std::vector<KYRBiquadSection>& out, double sampleRate, double freq,
-                               double gainDb, double q, double order, int type, bool invert)
+                               double gainDb, double q, double order, KYRBiquadType type, bool invert)
 {
     // negative codes compare as large unsigned numbers and design nothing
     const unsigned count = design (out, sampleRate, freq, gainDb, q, order, (unsigned) type);

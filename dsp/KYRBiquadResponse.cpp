@@ -49,14 +49,14 @@ void KYRBiquadResponse::evaluate (double* out, const KYRBiquadSection* sections,
 }
 
 void KYRBiquadResponse::designAndEvaluate (double* out, double frequency, double gain, double q, unsigned order,
-                                           int type)
+                                           KYRBiquadType type)
 {
     mLastSectionCount = designBiquadSections (mSections, mSampleRate, frequency, gain, q, double (order), type, false);
     evaluate (out, mSections.data(), mLastSectionCount);
 }
 
 void KYRBiquadResponse::evaluateFractional (double* out, double frequency, double gain, double q, double order,
-                                            int type)
+                                            KYRBiquadType type)
 {
     // no design exists for a negative order (nor for NaN); the cast below needs a non-negative value
     if (! (order >= 0.0) || order > 4294967295.0)

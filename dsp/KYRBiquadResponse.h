@@ -21,11 +21,11 @@ public:
 
     // Designs (designBiquadSections at this sample rate) and evaluates the design. A design that fails
     // or does not fit maxSections has no sections and leaves out untouched.
-    void designAndEvaluate (double* out, double frequency, double gain, double q, unsigned order, int type);
+    void designAndEvaluate (double* out, double frequency, double gain, double q, unsigned order, KYRBiquadType type);
 
     // A fractional order blends the floor and ceiling designs: out = phi x ceil + (1 - phi) x floor.
     // When the ceiling design does not fit, the floor curve stands alone; a negative order designs nothing.
-    void evaluateFractional (double* out, double frequency, double gain, double q, double order, int type);
+    void evaluateFractional (double* out, double frequency, double gain, double q, double order, KYRBiquadType type);
 
     unsigned getCount() const noexcept { return mCount; }
     double getSampleRate() const noexcept { return mSampleRate; }

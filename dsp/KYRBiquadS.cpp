@@ -8,7 +8,7 @@
 
 namespace
 {
-bool isIntegerOrderType (int type)
+bool isIntegerOrderType (KYRBiquadType type)
 {
     return type == kKYRBiquadLowShelf || type == kKYRBiquadHighShelf || type == kKYRBiquadPeak;
 }
@@ -60,7 +60,7 @@ KYRBiquadS<double>::KYRBiquadS (unsigned maxSections, unsigned numChannels, unsi
 {
 }
 
-void KYRBiquadS<double>::setParameters (double freq, double gainDb, double q, double order, int type)
+void KYRBiquadS<double>::setParameters (double freq, double gainDb, double q, double order, KYRBiquadType type)
 {
     const double limit = 0.99 * mSampleRate / 2.0;
     if (! (freq < limit))
@@ -326,12 +326,6 @@ void KYRBiquadS<double>::designBank (KYRBiquadBank& bank, double freq, double ga
     bank.mCoefficientCount = count;
     for (unsigned k = 0; k < count; ++k)
     {
-        const KYRBiquadSection& s = mSections[k];
-        double* row = bank.mCoefficients.data + 5 * k;
-        row[0] = s.b[0] / s.a[0];
-        row[1] = s.b[1] / s.a[0];
-        row[2] = s.b[2] / s.a[0];
-        row[3] = s.a[1] / s.a[0];
-        row[4] = s.a[2] / s.a[0];
+        normaliseBiquadSection (mSections[k], bank.mCoefficients.data + 5 * k);
     }
 }

@@ -31,7 +31,7 @@ public:
     KYRBiquadS& operator= (const KYRBiquadS&) = delete;
 
     // New targets for the ramps; a new type jumps to them and restarts the filter from silence.
-    void setParameters (double freq, double gainDb, double q, double order, int type);
+    void setParameters (double freq, double gainDb, double q, double order, KYRBiquadType type);
 
     // Filters n samples of every channel in place (n <= maxBlockSize, at most numChannels channels).
     void process (KYRAudioBuffer<double>& buffer, unsigned n);
@@ -61,7 +61,7 @@ public:
     double mLastGain = 0.0;
     double mLastQ = 0.0;
     double mLastOrder = 0.0;
-    int32_t mLastType = 13;
+    KYRBiquadType mLastType = kKYRBiquadNone;
     KYRBiquadBank mBanks[2];
     std::vector<KYRBiquadSection> mSections;
 

@@ -1,5 +1,6 @@
 #include "dsp/KYREasingFloat.h"
 
+#include "dsp/KYRDspMath.h"
 #include "platform/VectorMath.h"
 #include "vector/KYRSIMD.h"
 #include "vector/vKYR_Functions.h"
@@ -17,7 +18,7 @@ struct Constants;
 template <>
 struct Constants<double>
 {
-    static constexpr double dbToLog = 0.11512925464970228;
+    static constexpr double dbToLog = kKYRDbToNeper;
     static constexpr double third = 0.3333333333333333;
     static constexpr double halfPi = 1.5707963267948966;
 };
@@ -25,7 +26,7 @@ struct Constants<double>
 template <>
 struct Constants<float>
 {
-    static constexpr float dbToLog = 0.115129255f;
+    static constexpr float dbToLog = float (kKYRDbToNeper);
     static constexpr float third = 0.33333334f;
     static constexpr float halfPi = 1.5707964f;
 };

@@ -42,7 +42,7 @@ void KYREmphasisFilter::setParameters (double cutoff, double resonance, double s
     // Peaking and shelving sections with gains g and -g (same frequency and Q) have reciprocal responses.
     const double shelfGain = 24.0 * slope;
     const double shelfFrequency = mLowCut ? fc * std::sqrt (2.0) : fc / std::sqrt (2.0);
-    const int shelfType = mLowCut ? kKYRBiquadLowShelf : kKYRBiquadHighShelf;
+    const KYRBiquadType shelfType = mLowCut ? kKYRBiquadLowShelf : kKYRBiquadHighShelf;
     Stage& shelf = mStages.at (kSlopeShelf);
     shelf.first->setParameters (shelfFrequency, shelfGain, 0.5, 0.0, shelfType);
     shelf.second->setParameters (shelfFrequency, -shelfGain, 0.5, 0.0, shelfType);

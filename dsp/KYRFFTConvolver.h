@@ -3,6 +3,7 @@
 // long ones, chosen by a cost threshold worked out when the taps are loaded. Each call is
 // self-contained (nothing carries over), which is what the up-sampler's zero-stuffed input needs.
 
+#include "dsp/KYRDspMath.h"
 #include "vector/KYRArray.h"
 #include "vector/KYRSIMD.h"
 #include "vector/vKYR_FFT.h"
@@ -18,7 +19,7 @@ class KYRFFTConvolver
 {
 public:
     explicit KYRFFTConvolver (unsigned maxTaps)
-        : mFFTSize (smallestPowerOfTwoAbove (2 * maxTaps - 1)),
+        : mFFTSize (unsigned (kyrPowerOfTwoAtLeast (2 * std::uint64_t (maxTaps)))),
           mBlockSize (mFFTSize / 2),
           mForward (std::make_unique<vKYR_FFT::Fwd_RtoC<T>> (mFFTSize)),
           mInverse (std::make_unique<vKYR_FFT::Inv_CtoR<T>> (mFFTSize)),
@@ -108,12 +109,6 @@ public:
     int32_t threshold() const noexcept { return mThreshold; }
 
 private:
-    static unsigned smallestPowerOfTwoAbove (unsigned v)
-    {
-        v |= v >> 1; v |= v >> 2; v |= v >> 4; v |= v >> 8; v |= v >> 16;
-        return v + 1;
-    }
-
     void processBlock()
     {
         mReadPos = mWritePos + mBlockSize;

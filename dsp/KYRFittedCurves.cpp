@@ -1,5 +1,7 @@
 #include "dsp/KYRFittedCurves.h"
 
+#include "dsp/KYRDspMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -29,7 +31,7 @@ double fittedGainCurve (double t, double f, double fc, double slope, bool lowCut
 {
     const double r = lowCut ? fc / f : f / fc;
     // 20 log10 of the first-order magnitude at r, through ln
-    const double a = std::log (1.0 / std::sqrt (r * r + 1.0)) * 8.685889638065037;
+    const double a = std::log (1.0 / std::sqrt (r * r + 1.0)) * kKYRNeperToDb;
     double k = t / 24.0;
     k = std::isnan (k) ? 0.0 : std::clamp (k, 0.0, 1.0);
     return std::max (-slope * a, 0.0) * k + t;
@@ -39,7 +41,9 @@ FirstOrderCoefs::FirstOrderCoefs (const KYRBiquadSection& s)
 {
     if (s.b[2] != 0.0 && s.a[2] != 0.0)
         throw std::runtime_error ("FirstOrderCoefs: cannot be constructed from biquad");
-    b0 = s.b[0] / s.a[0];
-    b1 = s.b[1] / s.a[0];
-    a1 = s.a[1] / s.a[0];
+    double row[5];
+    normaliseBiquadSection (s, row);
+    b0 = row[0];
+    b1 = row[1];
+    a1 = row[3];
 }

@@ -1,5 +1,6 @@
 #include "dsp/KYRLadderFilter.h"
 
+#include "dsp/KYRDspMath.h"
 #include "dsp/KYRFittedCurves.h"
 #include "dsp/KYRLadderFilterComp.h"
 
@@ -10,7 +11,6 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 constexpr unsigned numStages = 8;
-constexpr double dbToLn = 0.11512925464970228; // ln (10) / 20
 constexpr double feedbackInputGain = 0.06309573444801933; // -24 dB
 constexpr double feedbackOutputGain = 5.623413251903489; // +15 dB
 constexpr double saturationScale = 1.000083723939945;
@@ -167,7 +167,7 @@ void KYRLadderFilterBase::setSlopeWeights (double x)
         for (unsigned k = 1; k <= numStages; ++k)
         {
             const double dB = std::min (X - 6.0 * double (k - 1), 6.0);
-            w[k] = std::max (std::exp (dB * dbToLn) - 1.0, 0.0);
+            w[k] = std::max (std::exp (dB * kKYRDbToNeper) - 1.0, 0.0);
         }
     }
 }
@@ -242,9 +242,8 @@ void KYRLadderFilterBase::setPeak (double cutoff, double gainDb, double q)
     if (gainDb != 0.0)
     {
         designBiquadSections (mPeakSections, mSampleRate, cutoff, gainDb, q, 1.0, kKYRBiquadPeak, false);
-        const auto& s = mPeakSections[0];
-        const double a0 = s.a[0];
-        const double c[5] = { s.b[0] / a0, s.b[1] / a0, s.b[2] / a0, s.a[1] / a0, s.a[2] / a0 };
+        double c[5];
+        normaliseBiquadSection (mPeakSections[0], c);
         for (auto& state : mChannelStates)
         {
             state.peak.setCoefficients (1, c);

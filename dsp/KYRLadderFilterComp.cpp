@@ -1,5 +1,6 @@
 #include "dsp/KYRLadderFilterComp.h"
 
+#include "dsp/KYRDspMath.h"
 #include "dsp/KYRFittedCurves.h"
 #include "vector/vKYR_Functions.h"
 
@@ -8,7 +9,6 @@
 
 namespace
 {
-constexpr double dbToLn = 0.11512925464970228; // ln (10) / 20
 } // namespace
 
 bool KYRLadderFilterBase::FilterComp::Design::sameAs (const Design& o) const
@@ -70,7 +70,7 @@ void KYRLadderFilterBase::FilterComp::slopeCurve (KYRBiquadResponse& response, d
                                                   double* curve, double* work)
 {
     const unsigned count = response.getCount();
-    const int type = mType == kLowCut ? kKYRBiquadButterworthHighPass : kKYRBiquadButterworthLowPass;
+    const KYRBiquadType type = mType == kLowCut ? kKYRBiquadButterworthHighPass : kKYRBiquadButterworthLowPass;
     designBiquadSections (mSections, rate, fc, 0.0, 0.0, 1.0, type, false);
     const FirstOrderCoefs h (mSections[0]);
 
@@ -101,7 +101,7 @@ void KYRLadderFilterBase::FilterComp::slopeCurve (KYRBiquadResponse& response, d
     const double X = -6.0 * sigma;
     for (int i = 0; i < 4; ++i)
     {
-        const double c = std::max (std::exp (std::min (X - 6.0 * i, 6.0) * dbToLn) - 1.0, 0.0);
+        const double c = std::max (std::exp (std::min (X - 6.0 * i, 6.0) * kKYRDbToNeper) - 1.0, 0.0);
         if (c == 0.0)
             continue;
         section = { { c * h.b0 - 1.0 - c, c * h.b1 - (1.0 + c) * h.a1, 0.0 }, { 1.0, h.a1, 0.0 } };

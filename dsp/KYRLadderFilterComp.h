@@ -35,7 +35,7 @@ public:
         double gain = 0.0;
         double q = 0.0;
         double order = 0.0;
-        int32_t type = 13; // none
+        KYRBiquadType type = kKYRBiquadNone;
         uint8_t flag = 0;
         bool valid = false;
 

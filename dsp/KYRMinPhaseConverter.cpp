@@ -1,5 +1,6 @@
 #include "dsp/KYRMinPhaseConverter.h"
 
+#include "dsp/KYRDspMath.h"
 #include "platform/VectorMath.h"
 #include "vector/vKYR_Functions.h"
 
@@ -9,21 +10,13 @@
 
 namespace
 {
-constexpr double kDbToNeper = 0.11512925464970228; // ln(10) / 20
 constexpr double kMagnitudeLimitLn = 34.538776394910684; // ln(1e15)
 
-unsigned roundUpToPowerOfTwo (unsigned size)
-{
-    unsigned n = 1;
-    while (n < size)
-        n <<= 1;
-    return n;
-}
 } // namespace
 
 KYRMinPhaseConverter::KYRMinPhaseConverter (const double*, unsigned size, bool linearPhase)
     : mLinearPhase (linearPhase),
-      mSize (roundUpToPowerOfTwo (size)),
+      mSize (unsigned (kyrPowerOfTwoAtLeast (size))),
       mHalfSize (mSize / 2),
       mInput (mSize),
       mImag (mHalfSize),
@@ -125,7 +118,7 @@ bool KYRMinPhaseConverter::step (double& left) noexcept
                                                           vKYR_vDbToAmp (x + at, x + at, count);
                                                   }
                                                   else if (mInputIsDb) // log magnitude in nepers
-                                                      vKYR_vMulScalar (x + at, kDbToNeper, x + at, count);
+                                                      vKYR_vMulScalar (x + at, kKYRDbToNeper, x + at, count);
                                                   else
                                                       kyr::platform::naturalLog (x + at, x + at, count);
                                               });

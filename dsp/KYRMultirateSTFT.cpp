@@ -1,5 +1,6 @@
 #include "dsp/KYRMultirateSTFT.h"
 
+#include "dsp/KYRDspMath.h"
 #include "dsp/KYRKaiserWindow.h"
 #include "platform/VectorMath.h"
 #include "vector/KYRSIMD.h"
@@ -18,7 +19,7 @@ uint32_t roundUpToPowerOfTwo (unsigned size)
         return 0;
     // computed in 64 bits: a size above 2^31 gives 2^32, which wraps to 0 (and is then refused by
     // the transforms) instead of running into undefined behaviour
-    return uint32_t (std::bit_ceil (uint64_t (size)));
+    return uint32_t (kyrPowerOfTwoAtLeast (size));
 }
 
 // Kaiser window of N values in single precision, beta 2.6 pi rounded to float. k (N - 1) - k^2 is

@@ -1,5 +1,6 @@
 #include "dsp/KYRTiltResponse.h"
 
+#include "dsp/KYRDspMath.h"
 #include "vector/KYRSIMD.h"
 #include "vector/vKYR_Functions.h"
 
@@ -8,8 +9,6 @@
 
 namespace
 {
-constexpr double kDbToNeper = 0.11512925464970228; // ln(10) / 20
-constexpr double kNeperToDb = 8.685889638065037;   // 20 / ln(10)
 
 // The tilt shape: a low-pass and a high-pass term of slope p, summed, before the exponent.
 struct TiltShape
@@ -36,7 +35,7 @@ double buildTiltResponse (const double* freqs, double tiltDb, double lowCorner, 
     highCorner = std::max (highCorner, 2.0 * lowCorner);
 
     // the depth d fixes the slope p at which the two terms meet -d dB at the far corner
-    const double g = std::exp (-d * kDbToNeper);
+    const double g = std::exp (-d * kKYRDbToNeper);
     const double r = highCorner / lowCorner;
     TiltShape shape;
     shape.lowCorner = lowCorner;
@@ -69,6 +68,6 @@ double buildTiltResponse (const double* freqs, double tiltDb, double lowCorner, 
     }
 
     for (unsigned i = 0; i < n; ++i)
-        out[i] = std::log (out[i]) * kNeperToDb;
+        out[i] = std::log (out[i]) * kKYRNeperToDb;
     return gain;
 }

@@ -37,7 +37,7 @@ public:
         double freq = 0.0;
         double gainDb = 0.0;
         unsigned order = 0;
-        int type = 0;
+        KYRBiquadType type = kKYRBiquadButterworthLowPass;
         bool valid = false;
 
         bool operator== (const Design&) const = default;
@@ -47,7 +47,7 @@ public:
     KYRArray<T> mWork;
     std::unique_ptr<KYREasingFloat<T>> mRamp; // weight of A
     uint32_t mMaxOrder;
-    int32_t mType = 1; // designer type code; Butterworth high-pass unless the owner sets another
+    KYRBiquadType mType = kKYRBiquadButterworthHighPass; // unless the owner sets another
     Design mDesigns[2];
 
 private:

@@ -101,7 +101,7 @@ std::pair<int, int> defaultLayoutCodes()
 {
     std::pair<int, int> choice { -1, -1 };
     const auto channels = [] (std::pair<int, int> p) {
-        return kyr::checkedAt (channelCountForLayout, p.first) + kyr::checkedAt (channelCountForLayout, p.second);
+        return kyr::checkedAt (channelCountForLayout(), p.first) + kyr::checkedAt (channelCountForLayout(), p.second);
     };
     for (const auto& pair : supportedLayoutPairs())
         if (pair.first <= 1 && pair.second <= 1 && channels (pair) > channels (choice))

@@ -15,6 +15,7 @@
 #include <new>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 namespace kyr_detail
 {
@@ -76,6 +77,15 @@ struct KYRArray
             std::memcpy (static_cast<void*> (data), other.data, bytesFor (count));
         }
         return *this;
+    }
+
+    // Exchanges the storage of two arrays without copying, for the owners' move operations. No
+    // move constructor or move assignment: assigning a fresh temporary of the same length must
+    // overwrite the existing storage in place (callers keep pointers into it).
+    void swap (KYRArray& other) noexcept
+    {
+        std::swap (count, other.count);
+        std::swap (data, other.data);
     }
 
     ~KYRArray()

@@ -3,6 +3,7 @@
 // Lookups return it; reading an invalid value through get() throws.
 
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 template <typename T>
@@ -30,8 +31,12 @@ public:
         return mValue;
     }
 
-    // The value, or the fallback when there is none; never throws.
-    const T& valueOr (const T& fallback) const noexcept { return mValid ? mValue : fallback; }
+    // A copy of the value, or the fallback when there is none. By value: a reference could name
+    // the caller's temporary fallback, which dies at the end of the caller's statement.
+    T valueOr (T fallback) const noexcept (std::is_nothrow_copy_constructible_v<T> && std::is_nothrow_move_constructible_v<T>)
+    {
+        return mValid ? mValue : std::move (fallback);
+    }
 
     bool operator== (const KYRChecked& other) const
     {

@@ -1,5 +1,7 @@
 #include "vector/KYRSIMD.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "vector/KYRAVX.h"
@@ -8,6 +10,40 @@
 #include "vector/KYRAVXFMA.h"
 #include "vector/KYRInstructionSet.h"
 #include "vector/KYRSSE41.h"
+
+KYRSIMD::~KYRSIMD() = default;
+
+namespace
+{
+template <class T>
+void argSort (const T* values, int* idx, unsigned n, bool ascending)
+{
+    for (unsigned k = 0; k < n; ++k)
+        idx[k] = int (k);
+    // NaNs are placed last: a plain < on them is no strict weak ordering, and the standard sort
+    // may then run past the ends of the range.
+    if (ascending)
+        std::sort (idx, idx + n, [values] (int a, int b) {
+            const T va = values[a], vb = values[b];
+            return ! std::isnan (va) && (std::isnan (vb) || va < vb);
+        });
+    else
+        std::sort (idx, idx + n, [values] (int a, int b) {
+            const T va = values[a], vb = values[b];
+            return ! std::isnan (va) && (std::isnan (vb) || va > vb);
+        });
+}
+} // namespace
+
+void KYRSIMD::vArgSort (const double* values, int* idx, unsigned n, bool ascending) const
+{
+    argSort (values, idx, n, ascending);
+}
+
+void KYRSIMD::vArgSort (const float* values, int* idx, unsigned n, bool ascending) const
+{
+    argSort (values, idx, n, ascending);
+}
 
 KYRSIMD* KYRSIMD::create (int cpuLevel, bool hasFMA3)
 {

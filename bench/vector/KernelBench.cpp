@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -55,7 +56,7 @@ struct Buffers
     AlignedFloats a, b, c, out;
 };
 
-enum class Op { Add, MulAdd, Crossfade, Sum, SumOfSquares, Dot, Clip };
+enum class Op { Add, MulAdd, Crossfade, Sum, SumOfSquares, Dot, Clip, SumDiff, Triangle, TableLookup, ComplexMulAcc };
 
 struct OpInfo
 {
@@ -67,8 +68,14 @@ struct OpInfo
 const OpInfo kOps[] = {
     { Op::Add, "add", 3 },  { Op::MulAdd, "mulAdd", 4 }, { Op::Crossfade, "crossfade", 4 },
     { Op::Sum, "sum", 1 },  { Op::SumOfSquares, "sumOfSquares", 1 }, { Op::Dot, "dot", 2 },
-    { Op::Clip, "clip", 2 },
+    { Op::Clip, "clip", 2 },    { Op::SumDiff, "sumDiff", 4 }, { Op::Triangle, "triangle", 2 },
+    { Op::TableLookup, "tableLookup", 2 }, { Op::ComplexMulAcc, "complexMulAcc", 6 },
 };
+
+// tableLookup's table: 1024 entries addressed by x in [-1.5, 1.5] (and clamped beyond).
+constexpr unsigned kTableLength = 1024;
+constexpr float kTableSlope = float (kTableLength - 1) / 3.0f;
+constexpr float kTableOffset = 1.5f * kTableSlope;
 
 // The plain loops, as a caller without the kernel library would write them.
 __attribute__ ((noinline)) void scalarAdd (const float* a, const float* b, float* out, unsigned n)
@@ -113,6 +120,39 @@ __attribute__ ((noinline)) void scalarClip (const float* x, float lo, float hi, 
         out[i] = std::min (std::max (x[i], lo), hi);
 }
 
+__attribute__ ((noinline)) void scalarSumDiff (const float* a, const float* b, float* sum, float* diff, unsigned n)
+{
+    for (unsigned i = 0; i < n; ++i)
+    {
+        sum[i] = (a[i] + b[i]) * 0.5f;
+        diff[i] = (a[i] - b[i]) * 0.5f;
+    }
+}
+__attribute__ ((noinline)) void scalarTriangle (const float* x, float a, float b, float* out, unsigned n)
+{
+    for (unsigned i = 0; i < n; ++i)
+        out[i] = 2 * a * std::fabs (std::round (b * x[i]) - b * x[i]);
+}
+__attribute__ ((noinline)) void scalarTableLookup (const float* x, const float* table, float* out, unsigned n)
+{
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const float t = std::min (std::max (x[i] * kTableSlope + kTableOffset, 0.0f), float (kTableLength - 1));
+        const unsigned j = std::min (unsigned (t), kTableLength - 2);
+        const float f = t - float (j);
+        out[i] = table[j] + f * (table[j + 1] - table[j]);
+    }
+}
+__attribute__ ((noinline)) void scalarComplexMulAcc (const float* ar, const float* ai, const float* br, const float* bi,
+                                                     float* accRe, float* accIm, unsigned n)
+{
+    for (unsigned i = 0; i < n; ++i)
+    {
+        accRe[i] += ar[i] * br[i] - ai[i] * bi[i];
+        accIm[i] += ar[i] * bi[i] + ai[i] * br[i];
+    }
+}
+
 void runKernel (const KYRSIMD& k, Op op, Buffers& b, unsigned n)
 {
     float r = 0;
@@ -125,6 +165,12 @@ void runKernel (const KYRSIMD& k, Op op, Buffers& b, unsigned n)
         case Op::SumOfSquares: k.vSumOfSquares (b.a.data, &r, n); break;
         case Op::Dot: k.vDot (b.a.data, b.b.data, &r, n); break;
         case Op::Clip: k.vClip (b.a.data, -1.0f, 1.0f, b.out.data, n); break;
+        case Op::SumDiff: k.vSumDiff (b.a.data, b.b.data, b.c.data, b.out.data, n, true); break;
+        case Op::Triangle: k.vTriangle (b.a.data, 0.5f, 3.0f, b.out.data, n); break;
+        case Op::TableLookup:
+            k.vTableLookup (b.a.data, kTableSlope, kTableOffset, b.b.data, kTableLength, b.out.data, n);
+            break;
+        case Op::ComplexMulAcc: k.vComplexMulAcc (b.a.data, b.b.data, b.b.data, b.a.data, b.c.data, b.out.data, n); break;
     }
     benchmark::DoNotOptimize (r);
 }
@@ -141,6 +187,10 @@ void runScalar (Op op, Buffers& b, unsigned n)
         case Op::SumOfSquares: r = scalarSumOfSquares (b.a.data, n); break;
         case Op::Dot: r = scalarDot (b.a.data, b.b.data, n); break;
         case Op::Clip: scalarClip (b.a.data, -1.0f, 1.0f, b.out.data, n); break;
+        case Op::SumDiff: scalarSumDiff (b.a.data, b.b.data, b.c.data, b.out.data, n); break;
+        case Op::Triangle: scalarTriangle (b.a.data, 0.5f, 3.0f, b.out.data, n); break;
+        case Op::TableLookup: scalarTableLookup (b.a.data, b.b.data, b.out.data, n); break;
+        case Op::ComplexMulAcc: scalarComplexMulAcc (b.a.data, b.b.data, b.b.data, b.a.data, b.c.data, b.out.data, n); break;
     }
     benchmark::DoNotOptimize (r);
 }

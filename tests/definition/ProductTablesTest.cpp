@@ -41,30 +41,30 @@ bool endsWith (const std::string& s, const std::string& suffix)
 
 TEST (ProductTablesTest, KeyboardFocusOrderIsAPermutationWithMasterAtPosition24)
 {
-    auto sorted = keyboardFocusOrder;
+    auto sorted = keyboardFocusOrder();
     std::sort (sorted.begin(), sorted.end());
     EXPECT_EQ (sorted, iota (0, 62));
-    EXPECT_EQ (keyboardFocusOrder.at (24), 0);
-    EXPECT_EQ (keyboardFocusOrder.front(), 1);
-    EXPECT_EQ (keyboardFocusOrder.back(), 61);
+    EXPECT_EQ (keyboardFocusOrder().at (24), 0);
+    EXPECT_EQ (keyboardFocusOrder().front(), 1);
+    EXPECT_EQ (keyboardFocusOrder().back(), 61);
     // The records carry the inverse: each parameter's own position in this list.
     for (int position = 0; position < 62; ++position)
-        EXPECT_EQ (parameterInfos[keyboardFocusOrder[size_t (position)]].focusPosition, position) << position;
+        EXPECT_EQ (parameterInfos[keyboardFocusOrder()[size_t (position)]].focusPosition, position) << position;
 }
 
 TEST (ProductTablesTest, LanguagesAreOrderedForTheMenu)
 {
-    auto sorted = languageDisplayOrder;
+    auto sorted = languageDisplayOrder();
     std::sort (sorted.begin(), sorted.end());
     EXPECT_EQ (sorted, iota (0, 13));
 
     auto position = [] (int language) {
-        return std::find (languageDisplayOrder.begin(), languageDisplayOrder.end(), language) - languageDisplayOrder.begin();
+        return std::find (languageDisplayOrder().begin(), languageDisplayOrder().end(), language) - languageDisplayOrder().begin();
     };
     EXPECT_LT (position (11), position (8)); // Hebrew before both Chinese variants
     EXPECT_LT (position (11), position (9));
-    EXPECT_EQ (languageDisplayOrder.front(), 0);
-    EXPECT_EQ (availableLanguages, std::vector<int> { 0 });
+    EXPECT_EQ (languageDisplayOrder().front(), 0);
+    EXPECT_EQ (availableLanguages(), std::vector<int> { 0 });
 }
 
 TEST (ProductTablesTest, TaskButtonsExistForEveryIdButOneAndFifteen)
@@ -77,18 +77,18 @@ TEST (ProductTablesTest, TaskButtonsExistForEveryIdButOneAndFifteen)
     for (int id : present)
     {
         SCOPED_TRACE (id);
-        EXPECT_EQ (kyr::checkedAt (taskButtonLayout, id).id, id);
+        EXPECT_EQ (kyr::checkedAt (taskButtonLayout(), id).id, id);
     }
-    EXPECT_EQ (taskButtonLayout.size(), present.size());
+    EXPECT_EQ (taskButtonLayout().size(), present.size());
     for (int id : { -1, 1, 15, 21 })
-        expectMissingKey (taskButtonLayout, id);
+        expectMissingKey (taskButtonLayout(), id);
 }
 
 TEST (ProductTablesTest, TaskButtonsSitInTheirRowsWithoutOverlapping)
 {
     // Side column x 404..466 beside the 376-pixel main panel; the two toolbars below the panel.
     const std::set<int> sideColumn { 0, 2, 3, 20 };
-    for (const auto& [id, b] : taskButtonLayout)
+    for (const auto& [id, b] : taskButtonLayout())
     {
         SCOPED_TRACE (id);
         EXPECT_EQ (b.row == 0, sideColumn.count (id) == 1);
@@ -105,8 +105,8 @@ TEST (ProductTablesTest, TaskButtonsSitInTheirRowsWithoutOverlapping)
         EXPECT_GT (b.textSize, 0);
     }
 
-    for (const auto& [idA, a] : taskButtonLayout)
-        for (const auto& [idB, b] : taskButtonLayout)
+    for (const auto& [idA, a] : taskButtonLayout())
+        for (const auto& [idB, b] : taskButtonLayout())
         {
             if (idA >= idB)
                 continue;
@@ -118,22 +118,22 @@ TEST (ProductTablesTest, TaskButtonsSitInTheirRowsWithoutOverlapping)
 TEST (ProductTablesTest, ChannelCountsCoverLayoutIdsMinusOneTo24)
 {
     std::vector<int> keys;
-    for (const auto& entry : channelCountForLayout)
+    for (const auto& entry : channelCountForLayout())
         keys.push_back (entry.first);
     EXPECT_EQ (keys, iota (-1, 26));
 
     const std::pair<int, int> pairs[] = { { -1, -1 }, { 0, 1 }, { 1, 2 }, { 3, 4 }, { 4, 4 }, { 7, 8 }, { 8, 10 },
                                           { 9, 6 },   { 13, 9 }, { 15, 13 }, { 16, 8 }, { 22, 15 }, { 24, 16 } };
     for (const auto& [layout, channels] : pairs)
-        EXPECT_EQ (kyr::checkedAt (channelCountForLayout, layout), channels) << "layout " << layout;
-    expectMissingKey (channelCountForLayout, 25);
-    expectMissingKey (channelCountForLayout, -2);
+        EXPECT_EQ (kyr::checkedAt (channelCountForLayout(), layout), channels) << "layout " << layout;
+    expectMissingKey (channelCountForLayout(), 25);
+    expectMissingKey (channelCountForLayout(), -2);
 }
 
 TEST (ProductTablesTest, GuiElementsAreIdsZeroToThirteen)
 {
     std::vector<int> ids;
-    for (const auto& [id, element] : guiElements)
+    for (const auto& [id, element] : guiElements())
     {
         ids.push_back (id);
         EXPECT_EQ (element.id, id);
@@ -145,8 +145,8 @@ TEST (ProductTablesTest, GuiElementsAreIdsZeroToThirteen)
         EXPECT_EQ (element.payload.empty(), id != 3);
     }
     EXPECT_EQ (ids, iota (0, 14));
-    expectMissingKey (guiElements, 14);
-    expectMissingKey (guiElements, -1);
+    expectMissingKey (guiElements(), 14);
+    expectMissingKey (guiElements(), -1);
 }
 
 TEST (ProductTablesTest, GuiElementFieldsFollowTheirRoles)
@@ -155,7 +155,7 @@ TEST (ProductTablesTest, GuiElementFieldsFollowTheirRoles)
     const std::set<int> metered { 0, 1, 2, 4, 6, 8, 10, 13 };
     const std::map<int, int> covered { { 0, 1 }, { 1, 11 }, { 2, 13 }, { 7, 32 }, { 8, 33 }, { 11, 42 } };
 
-    for (const auto& [id, e] : guiElements)
+    for (const auto& [id, e] : guiElements())
     {
         SCOPED_TRACE (id);
         EXPECT_EQ (e.receivesMeterData, metered.count (id) == 1);
@@ -173,16 +173,16 @@ TEST (ProductTablesTest, GuiElementFieldsFollowTheirRoles)
         EXPECT_EQ (e.sectionParameters.empty(), ! filterDisplay);
     }
 
-    const auto& title = kyr::checkedAt (guiElements, 3);
+    const auto& title = kyr::checkedAt (guiElements(), 3);
     EXPECT_EQ (title.bounds, QMXRect4::fromFloats (0.0f, 0.0f, 404.0f, 376.0f));
     EXPECT_FLOAT_EQ (title.primaryColour.r, 0xE4 / 255.0f);
     EXPECT_FLOAT_EQ (title.primaryColour.g, 0x82 / 255.0f);
     EXPECT_FLOAT_EQ (title.primaryColour.b, 0x67 / 255.0f);
     EXPECT_FLOAT_EQ (title.secondaryColour.r, 0x74 / 255.0f);
     EXPECT_FLOAT_EQ (title.secondaryColour.b, 0x3E / 255.0f);
-    EXPECT_EQ (kyr::checkedAt (guiElements, 13).bounds, QMXRect4::fromInts (1194, 134, 180, 242));
-    EXPECT_EQ (kyr::checkedAt (guiElements, 6).sectionParameters, (std::vector<int> { 27, 25, 26, 28, 29, 30, 31 }));
-    EXPECT_EQ (kyr::checkedAt (guiElements, 10).sectionParameters, (std::vector<int> { 37, 35, 36, 38, 39, 40, 41 }));
+    EXPECT_EQ (kyr::checkedAt (guiElements(), 13).bounds, QMXRect4::fromInts (1194, 134, 180, 242));
+    EXPECT_EQ (kyr::checkedAt (guiElements(), 6).sectionParameters, (std::vector<int> { 27, 25, 26, 28, 29, 30, 31 }));
+    EXPECT_EQ (kyr::checkedAt (guiElements(), 10).sectionParameters, (std::vector<int> { 37, 35, 36, 38, 39, 40, 41 }));
 }
 
 TEST (ProductTablesTest, BandInfosLinkTheirFilterParameters)
@@ -194,10 +194,10 @@ TEST (ProductTablesTest, BandInfosLinkTheirFilterParameters)
         int band, frequency, resonance, lowSlope, highSlope; // -1: no link
     };
     const Case cases[] = {
-        { &filterBandInfos, 6, 0, 25, 26, 27, -1 },
-        { &filterBandInfos, 6, 1, 28, 29, -1, 30 },
-        { &emphasisBandInfos, 10, 0, 35, 36, 37, -1 },
-        { &emphasisBandInfos, 10, 1, 38, 39, -1, 40 },
+        { &filterBandInfos(), 6, 0, 25, 26, 27, -1 },
+        { &filterBandInfos(), 6, 1, 28, 29, -1, 30 },
+        { &emphasisBandInfos(), 10, 0, 35, 36, 37, -1 },
+        { &emphasisBandInfos(), 10, 1, 38, 39, -1, 40 },
     };
     for (const auto& c : cases)
     {
@@ -210,7 +210,7 @@ TEST (ProductTablesTest, BandInfosLinkTheirFilterParameters)
         EXPECT_FALSE (b.heightRange.isValid());
 
         const int expected[5] = { c.frequency, c.resonance, c.lowSlope, c.highSlope, -1 };
-        const auto& sectionParameters = kyr::checkedAt (guiElements, c.displayId).sectionParameters;
+        const auto& sectionParameters = kyr::checkedAt (guiElements(), c.displayId).sectionParameters;
         for (int slot = 0; slot < 5; ++slot)
         {
             const auto& link = b.parameterLinks[size_t (slot)];
@@ -234,8 +234,8 @@ TEST (ProductTablesTest, BandInfosLinkTheirFilterParameters)
 
 TEST (ProductTablesTest, ColourRampHasOneEntryOfThreeSixteenPointLists)
 {
-    ASSERT_EQ (colourRamp.size(), 1u);
-    const auto& ramp = colourRamp.front();
+    ASSERT_EQ (colourRamp().size(), 1u);
+    const auto& ramp = colourRamp().front();
     for (const auto& list : ramp)
         EXPECT_EQ (list.size(), 16u);
     EXPECT_FLOAT_EQ (ramp[0].front(), 420.0f);
@@ -254,14 +254,14 @@ TEST (ProductTablesTest, ColourRampHasOneEntryOfThreeSixteenPointLists)
 
 TEST (ProductTablesTest, ProductConstantsAndFileLocations)
 {
-    ASSERT_EQ (hostMeters.size(), 1u);
-    EXPECT_STREQ (hostMeters[0].name, "Gain Reduction");
-    EXPECT_EQ (hostMeters[0].meterType, 2);
+    ASSERT_EQ (hostMeters().size(), 1u);
+    EXPECT_STREQ (hostMeters()[0].name, "Gain Reduction");
+    EXPECT_EQ (hostMeters()[0].meterType, 2);
 
-    EXPECT_EQ (productDisplayNames.front(), "Kyr Quenfel 3 R7");
-    EXPECT_EQ (productDisplayNames.back(), "Q");
-    for (size_t k = 1; k < productDisplayNames.size(); ++k)
-        EXPECT_LE (productDisplayNames[k].size(), productDisplayNames[k - 1].size()) << k;
+    EXPECT_EQ (productDisplayNames().front(), "Kyr Quenfel 3 R7");
+    EXPECT_EQ (productDisplayNames().back(), "Q");
+    for (size_t k = 1; k < productDisplayNames().size(); ++k)
+        EXPECT_LE (productDisplayNames()[k].size(), productDisplayNames()[k - 1].size()) << k;
     EXPECT_STREQ (productSlugs[0], "qnfl");
     EXPECT_STREQ (productSlugs[1], "quenfel");
 

@@ -140,7 +140,7 @@ TEST (TitleOutlinesTest, TokenGrammarAcceptsTheFormAndRejectsDeviations)
 
 TEST (TitleOutlinesTest, EachAmountControlHasThreeMatchingOutlines)
 {
-    const std::string& payload = kyr::checkedAt (guiElements, 3).payload;
+    const std::string& payload = kyr::checkedAt (guiElements(), 3).payload;
     EXPECT_EQ (payload, generateTitleOutlines()); // same text on every build and load
     const auto outlines = nlohmann::json::parse (payload);
     ASSERT_TRUE (outlines.is_object());
@@ -202,7 +202,7 @@ TEST (TitleOutlinesTest, SubPathsAreClosedAreasWithHolesWoundTheOtherWayInsideTh
                             [&] (const auto& q) { return q[0] > x0 && q[0] < x1 && q[1] > y0 && q[1] < y1; });
     };
 
-    const auto outlines = nlohmann::json::parse (kyr::checkedAt (guiElements, 3).payload);
+    const auto outlines = nlohmann::json::parse (kyr::checkedAt (guiElements(), 3).payload);
     int holes = 0;
     for (const char* parameter : { "2", "7", "13" })
         for (const char* level : { "0", "100", "200" })

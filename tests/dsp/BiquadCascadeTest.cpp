@@ -48,7 +48,7 @@ TEST (BiquadCascade, FreshCascadesPassAudioBitExactly)
         {
             KYRBiquad<double> f (KYRAudioSetup (kBlock, kRate), sections, crossfade);
             EXPECT_EQ (runBlocks (f, input, 333), input) << sections << " " << crossfade;
-            f.setFilter (1000, 0, 1, 2, 13); // designs nothing: still a pass-through
+            f.setFilter (1000, 0, 1, 2, kKYRBiquadNone); // designs nothing: still a pass-through
             const std::vector<double> out = runBlocks (f, input, 333);
             if (! crossfade)
             {
@@ -100,13 +100,13 @@ TEST (BiquadCascade, ChangeWithoutCrossfadeRestartsFromSilence)
     KYRBiquad<double> f (KYRAudioSetup (kBlock, kRate), 2, false);
     const std::vector<double> out = runBlocks (f, input, kBlock, [&] (size_t k) {
         if (k == 0)
-            f.setFilter (800, 0, 1, 4, 0);
+            f.setFilter (800, 0, 1, 4, kKYRBiquadButterworthLowPass);
         if (k == 5)
-            f.setFilter (3000, 0, 1, 4, 1);
+            f.setFilter (3000, 0, 1, 4, kKYRBiquadButterworthHighPass);
     });
 
     KYRBiquad<double> fresh (KYRAudioSetup (kBlock, kRate), 2, false);
-    fresh.setFilter (3000, 0, 1, 4, 1);
+    fresh.setFilter (3000, 0, 1, 4, kKYRBiquadButterworthHighPass);
     const std::vector<double> tail (input.begin() + 5 * kBlock, input.end());
     const std::vector<double> expected = runBlocks (fresh, tail, kBlock);
     for (size_t i = 0; i < tail.size(); ++i)
@@ -117,7 +117,7 @@ TEST (BiquadCascade, ChangeWithoutCrossfadeRestartsFromSilence)
 struct Reference
 {
     std::vector<double> input;
-    std::vector<double> design (double freq, int type, size_t from) const
+    std::vector<double> design (double freq, KYRBiquadType type, size_t from) const
     {
         KYRBiquad<double> f (KYRAudioSetup (kBlock, kRate), 2, false);
         f.setFilter (freq, 0, 1, 4, type);
@@ -137,16 +137,16 @@ TEST (BiquadCascade, CrossfadeLasts7200SamplesAndQueuesChangesMadeDuringIt)
     const size_t fadeB = fadeA + 7200 + kBlock; // the fade ends with block 24; the swap block follows
     const std::vector<double> out = runBlocks (f, ref.input, kBlock, [&] (size_t k) {
         if (k == 0)
-            f.setFilter (500, 0, 1, 4, 0); // first change after construction: no fade
+            f.setFilter (500, 0, 1, 4, kKYRBiquadButterworthLowPass); // first change after construction: no fade
         if (k == 10)
-            f.setFilter (5000, 0, 1, 4, 1);
+            f.setFilter (5000, 0, 1, 4, kKYRBiquadButterworthHighPass);
         if (k == 15)
-            f.setFilter (2000, 0, 1, 4, 0); // during the fade: waits for its end
+            f.setFilter (2000, 0, 1, 4, kKYRBiquadButterworthLowPass); // during the fade: waits for its end
     });
 
-    const std::vector<double> a = ref.design (500, 0, 0);
-    const std::vector<double> b = ref.design (5000, 1, fadeA);
-    const std::vector<double> c = ref.design (2000, 0, fadeB);
+    const std::vector<double> a = ref.design (500, kKYRBiquadButterworthLowPass, 0);
+    const std::vector<double> b = ref.design (5000, kKYRBiquadButterworthHighPass, fadeA);
+    const std::vector<double> c = ref.design (2000, kKYRBiquadButterworthLowPass, fadeB);
 
     auto near = [] (double x, double y) { return std::abs (x - y) <= 1e-12; };
     for (size_t i = 0; i < fadeA; ++i)
@@ -172,14 +172,14 @@ TEST (BiquadCascade, AfterResetTheNextChangeJumpsToTheNewCascade)
     KYRBiquad<double> f (KYRAudioSetup (kBlock, kRate), 2, true);
     const std::vector<double> out = runBlocks (f, ref.input, kBlock, [&] (size_t k) {
         if (k == 0)
-            f.setFilter (500, 0, 1, 4, 0);
+            f.setFilter (500, 0, 1, 4, kKYRBiquadButterworthLowPass);
         if (k == 4)
         {
             f.reset();
-            f.setFilter (4000, 0, 1, 4, 1);
+            f.setFilter (4000, 0, 1, 4, kKYRBiquadButterworthHighPass);
         }
     });
-    const std::vector<double> b = ref.design (4000, 1, 4 * kBlock);
+    const std::vector<double> b = ref.design (4000, kKYRBiquadButterworthHighPass, 4 * kBlock);
     for (size_t i = 4 * kBlock; i < out.size(); ++i)
         ASSERT_NEAR (out[i], b[i], 1e-12) << i;
 }
@@ -188,7 +188,7 @@ TEST (BiquadCascade, ResetterClearsTheFilterMemory)
 {
     auto resetter = std::make_shared<KYRResetter>();
     KYRBiquad<double> f (1, kBlock, kRate, false, resetter);
-    f.setFilter (100, 0, 1, 2, 0);
+    f.setFilter (100, 0, 1, 2, kKYRBiquadButterworthLowPass);
     std::vector<double> impulse (kBlock, 0.0);
     impulse[0] = 1.0;
     f.process (impulse.data(), kBlock);
@@ -203,7 +203,7 @@ TEST (BiquadCascadeM, ChannelsShareCoefficientsButNotState)
 {
     const unsigned n = 1000;
     KYRBiquadM<double> m (KYRAudioSetupM (3, n, kRate), 4, false);
-    m.setFilter (1500, 3, 1, 3, 0);
+    m.setFilter (1500, 3, 1, 3, kKYRBiquadButterworthLowPass);
     for (unsigned c = 1; c < 3; ++c)
     {
         ASSERT_EQ (m.getChannel (c).getActiveSections(), 2u);
@@ -217,7 +217,7 @@ TEST (BiquadCascadeM, ChannelsShareCoefficientsButNotState)
     m.process (buffer, n);
 
     KYRBiquad<double> single (KYRAudioSetup (n, kRate), 4, false);
-    single.setFilter (1500, 3, 1, 3, 0);
+    single.setFilter (1500, 3, 1, 3, kKYRBiquadButterworthLowPass);
     const std::vector<double> expected = runBlocks (single, in1, n);
     for (unsigned i = 0; i < n; ++i)
     {
@@ -230,12 +230,12 @@ TEST (BiquadCascadeM, ChannelsShareCoefficientsButNotState)
 TEST (BiquadCascadeM, AddFilterBuildsTheSameCascadeOnEveryChannel)
 {
     KYRBiquadM<double> m (2, 3, kBlock, kRate, false);
-    m.addFilter (200, 6, 0.7, 0, 4);
-    m.addFilter (2000, -4, 2, 0, 6);
+    m.addFilter (200, 6, 0.7, 0, kKYRBiquadLowShelf);
+    m.addFilter (2000, -4, 2, 0, kKYRBiquadPeak);
     std::vector<KYRBiquadSection> design (2);
-    designBiquadSections (design, kRate, 200, 6, 0.7, 0, 4, false);
+    designBiquadSections (design, kRate, 200, 6, 0.7, 0, kKYRBiquadLowShelf, false);
     std::vector<KYRBiquadSection> peak (1);
-    designBiquadSections (peak, kRate, 2000, -4, 2, 0, 6, false);
+    designBiquadSections (peak, kRate, 2000, -4, 2, 0, kKYRBiquadPeak, false);
     design[1] = peak[0];
     KYRBiquad<double> expected (KYRAudioSetup (kBlock, kRate), 3, false);
     expected.addSections (design, 2);
@@ -246,7 +246,7 @@ TEST (BiquadCascadeM, AddFilterBuildsTheSameCascadeOnEveryChannel)
             EXPECT_EQ (m.getChannel (c).getCoefficients()[i], expected.getCoefficients()[i]) << c << " " << i;
     }
 
-    m.addFilter (50, 0, 1, 4, 2); // two more sections, room for one
+    m.addFilter (50, 0, 1, 4, kKYRBiquadLinkwitzRileyLowPass); // two more sections, room for one
     EXPECT_EQ (m.getChannel (1).getActiveSections(), 3u);
     m.clearSections();
     EXPECT_EQ (m.getChannel (1).getActiveSections(), 0u);
@@ -255,7 +255,7 @@ TEST (BiquadCascadeM, AddFilterBuildsTheSameCascadeOnEveryChannel)
 TEST (BiquadCascadeM, FloatChannelsFilterEachChannel)
 {
     KYRBiquadM<float> m (2, 64, kRate);
-    m.setFilter (0, -6.0206, 1, 0, 9); // flat gain of one half
+    m.setFilter (0, -6.0206, 1, 0, kKYRBiquadFlatGain); // flat gain of one half
     KYRAudioBuffer<float> buffer (2, 64);
     for (unsigned c = 0; c < 2; ++c)
         for (unsigned i = 0; i < 64; ++i)

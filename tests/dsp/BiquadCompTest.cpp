@@ -71,7 +71,7 @@ TEST (BiquadResponse, MatchesTheComplexTransferFunction)
     KYRBiquadResponse response (freqs.data(), unsigned (freqs.size()), fs, 4);
     struct Case
     {
-        int type;
+        KYRBiquadType type;
         double f, gain, q;
         unsigned order;
     };

@@ -35,10 +35,11 @@ struct Design
     unsigned count = 0;
 };
 
+// type is the numeric type code, so the tables below pin the numbering as well as the designs.
 Design designOf (double f, double g, double q, double order, int type, bool invert = false, double fs = kFs)
 {
     Design d;
-    d.count = designBiquadSections (d.out, fs, f, g, q, order, type, invert);
+    d.count = designBiquadSections (d.out, fs, f, g, q, order, static_cast<KYRBiquadType> (type), invert);
     return d;
 }
 
@@ -169,13 +170,13 @@ TEST (BiquadDesigner, TooSmallOutputDesignsNothing)
                           Case { 10, 0, 0 }, Case { 0, -3, 8 }, Case { 0, 1e12, 8 } })
     {
         std::vector<KYRBiquadSection> out (c.capacity);
-        EXPECT_EQ (designBiquadSections (out, kFs, 1000, 0, 1, c.order, c.type, true), 0u) << c.type << " " << c.order;
+        EXPECT_EQ (designBiquadSections (out, kFs, 1000, 0, 1, c.order, static_cast<KYRBiquadType> (c.type), true), 0u) << c.type << " " << c.order;
         EXPECT_EQ (out.size(), c.capacity);
         for (const auto& s : out)
             expectSection (s, { 1, 0, 0, 1, 0, 0 }, 0.0);
     }
     std::vector<KYRBiquadSection> exact (3);
-    EXPECT_EQ (designBiquadSections (exact, kFs, 1000, 0, 1, 5, 0, false), 3u);
+    EXPECT_EQ (designBiquadSections (exact, kFs, 1000, 0, 1, 5, kKYRBiquadButterworthLowPass, false), 3u);
 }
 
 // Magnitudes at chosen frequencies: {type, f, g, q, order, probe frequency, expected dB}.

@@ -64,7 +64,7 @@ TEST (FirstOrderCoefs, TakesTheNormalisedFirstOrderPart)
     // low-pass b0 = b1 = K / (1 + K), a1 = (K - 1) / (K + 1); high-pass b0 = -b1 = 1 / (1 + K), same a1.
     struct Row
     {
-        int type;
+        KYRBiquadType type;
         double freq, b0, b1, a1;
     };
     const Row rows[] = {

@@ -1,10 +1,13 @@
 #include "dsp/KYRAudioBuffer.h"
+#include "tests/signals/AllocationCounter.h"
 #include "vector/KYRSIMD.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -278,4 +281,62 @@ TYPED_TEST (KYRAudioBufferTyped, AssignmentKeepsViewsAndDeepCopiesOwners)
     const KYRAudioBuffer<T> constructed (copy);
     EXPECT_NE (constructed.getReadPointer (0), copy.getReadPointer (0));
     EXPECT_EQ (constructed.getReadPointer (2)[20], copy.getReadPointer (2)[20]);
+}
+
+// Moving hands the storage over: same channel pointers and samples, nothing allocated, the source
+// left empty, the target's old storage released; a moved view still writes into its source.
+TYPED_TEST (KYRAudioBufferTyped, MovesTakeTheStorageWithoutCopying)
+{
+    using T = TypeParam;
+    static_assert (std::is_nothrow_move_constructible_v<KYRAudioBuffer<T>>);
+    static_assert (std::is_nothrow_move_assignable_v<KYRAudioBuffer<T>>);
+
+    KYRAudioBuffer<T> source (3, 37);
+    fillPattern (source, 37, T (4));
+    const T* const channel2 = source.getReadPointer (2);
+    const unsigned stride = source.getStride();
+
+    const std::int64_t allocationsBefore = AllocationCounter::newCalls();
+    KYRAudioBuffer<T> moved (std::move (source));
+    EXPECT_EQ (AllocationCounter::newCalls(), allocationsBefore);
+    ASSERT_EQ (moved.getNumChannels(), 3u);
+    EXPECT_EQ (moved.getNumSamples(), 37u);
+    EXPECT_EQ (moved.getStride(), stride);
+    EXPECT_TRUE (moved.ownsStorage());
+    EXPECT_EQ (moved.getReadPointer (2), channel2);
+    EXPECT_EQ (moved.getReadPointer (1)[36], T (4) + T (1036));
+    EXPECT_EQ (source.getNumChannels(), 0u);
+    EXPECT_EQ (source.getNumSamples(), 0u);
+    EXPECT_FALSE (source.ownsStorage());
+
+    // move assignment over an owning buffer: nothing new is allocated and its channel pointer list
+    // is freed (its aligned sample block is freed too, which the counter does not track: the
+    // sanitizer build's leak check covers it)
+    KYRAudioBuffer<T> target (2, 500);
+    const std::int64_t liveBefore = AllocationCounter::liveAllocations();
+    const std::int64_t callsBefore = AllocationCounter::newCalls();
+    target = std::move (moved);
+    EXPECT_EQ (AllocationCounter::newCalls(), callsBefore);
+    EXPECT_EQ (AllocationCounter::liveAllocations(), liveBefore - 1);
+    ASSERT_EQ (target.getNumChannels(), 3u);
+    EXPECT_EQ (target.getReadPointer (2), channel2);
+    EXPECT_EQ (target.getReadPointer (0)[0], T (4));
+    EXPECT_EQ (moved.getNumChannels(), 0u);
+    EXPECT_FALSE (moved.ownsStorage());
+
+    // a moved view keeps borrowing the same channels
+    KYRAudioBuffer<T> view (target, { 1, 3 });
+    KYRAudioBuffer<T> movedView (std::move (view));
+    EXPECT_FALSE (movedView.ownsStorage());
+    ASSERT_EQ (movedView.getNumChannels(), 2u);
+    movedView.getWritePointer (1)[5] = T (-3);
+    EXPECT_EQ (target.getReadPointer (2)[5], T (-3));
+
+    // a container of buffers grows by moving them: the channel pointers survive
+    std::vector<KYRAudioBuffer<T>> buffers;
+    buffers.emplace_back (1, 8);
+    const T* const first = buffers.front().getReadPointer (0);
+    for (int k = 0; k < 8; ++k)
+        buffers.emplace_back (1, 8);
+    EXPECT_EQ (buffers.front().getReadPointer (0), first);
 }

@@ -24,7 +24,7 @@ using Filter = KYRBiquadS<double>;
 struct Params
 {
     double freq, gain, q, order;
-    int type;
+    KYRBiquadType type;
 };
 
 void setParams (Filter& f, const Params& p) { f.setParameters (p.freq, p.gain, p.q, p.order, p.type); }
@@ -446,7 +446,7 @@ TEST (SmoothedBiquad, UpdateIntervalSetsTheRedesignGrid)
         for (unsigned n : { period, period + 1, 2 * period, 2 * period + 1, 200u })
         {
             SCOPED_TRACE (testing::Message() << (fractional ? "fractional" : "integer") << ", block " << n);
-            const int type = fractional ? kKYRBiquadButterworthLowPass : kKYRBiquadPeak;
+            const KYRBiquadType type = fractional ? kKYRBiquadButterworthLowPass : kKYRBiquadPeak;
             Filter f (2, 1, kBlock, kRate, nullptr);
             f.mUpdateInterval = interval;
             KYRAudioBuffer<double> buffer (1, kBlock);

@@ -29,7 +29,7 @@ std::vector<double> testSignal (size_t n)
 std::vector<double> reference (const std::vector<double>& x, double freq, unsigned order)
 {
     std::vector<KYRBiquadSection> sections (8);
-    const unsigned count = designBiquadSections (sections, fs, freq, 0.0, 0.0, double (order), 1, false);
+    const unsigned count = designBiquadSections (sections, fs, freq, 0.0, 0.0, double (order), kKYRBiquadButterworthHighPass, false);
     std::vector<double> y = x;
     for (unsigned s = 0; s < count; ++s)
     {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "vector/KYRAVX.h"
 #include "vector/KYRAVX2FMA.h"
@@ -83,6 +85,26 @@ TEST (KYRSIMDSelection, ProcessObjectFitsThisProcessorAndStaysTheSame)
     std::unique_ptr<KYRSIMD> expected (KYRSIMD::create (vKYR_instructionSetLevel(), vKYR_hasFMA3()));
     ASSERT_NE (expected, nullptr);
     EXPECT_EQ (typeid (*simd), typeid (*expected));
+}
+
+// The runs under an emulated processor (qemu-x86_64 -cpu Nehalem, tests/vector/CMakeLists.txt) name
+// the class that processor must get in KYR_EXPECTED_KERNEL_CLASS.
+TEST (KYRSIMDSelection, ProcessObjectIsTheClassTheEmulatedProcessorMustGet)
+{
+    const char* expectedName = std::getenv ("KYR_EXPECTED_KERNEL_CLASS");
+    if (expectedName == nullptr)
+        GTEST_SKIP() << "KYR_EXPECTED_KERNEL_CLASS not set (only the emulated-processor runs set it)";
+    const std::pair<std::string, const std::type_info*> classes[] = {
+        { "KYRSSE41", &typeid (kyr_sse41::KYRSSE41) },     { "KYRAVX", &typeid (kyr_avx::KYRAVX) },
+        { "KYRAVXFMA", &typeid (kyr_avxfma::KYRAVXFMA) },  { "KYRAVX2FMA", &typeid (kyr_avx2fma::KYRAVX2FMA) },
+        { "KYRAVX512F", &typeid (kyr_avx512f::KYRAVX512F) },
+    };
+    const std::type_info* expected = nullptr;
+    for (const auto& [name, type] : classes)
+        if (name == expectedName)
+            expected = type;
+    ASSERT_NE (expected, nullptr) << "unknown class " << expectedName;
+    EXPECT_EQ (typeid (*vKYR_simd()), *expected);
 }
 
 TEST (KYRSIMDSelection, DetectedLevelAgreesWithTheCompilersView)

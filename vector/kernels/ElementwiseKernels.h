@@ -3,10 +3,8 @@
 // wrappers (Isa: see README.md in this folder). Each operation splits its range into a main part
 // of whole steps (aligned or unaligned loop) and an element-by-element remainder.
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 #include <xmmintrin.h>
 
 #include "vector/kernels/KernelMath.h"
@@ -379,10 +377,10 @@ struct ElementwiseKernels
         if (halve)
             map2<W<T>, 2> (n, [] (auto x, auto y) {
                 const auto half = splat<decltype (x)> (T (0.5));
-                return std::pair { (x + y) * half, (x - y) * half };
+                return Pair { (x + y) * half, (x - y) * half };
             }, sum, diff, a, b);
         else
-            map2<W<T>, 2> (n, [] (auto x, auto y) { return std::pair { x + y, x - y }; }, sum, diff, a, b);
+            map2<W<T>, 2> (n, [] (auto x, auto y) { return Pair { x + y, x - y }; }, sum, diff, a, b);
     }
 
     //==== sign operations: the sign bit alone, never rounded
@@ -549,7 +547,8 @@ struct ElementwiseKernels
 
     static void setFlushDenormals (bool on)
     {
-        for (const unsigned bit : { kDenormalsAreZero, kFlushToZero })
+        const unsigned bits[] = { kDenormalsAreZero, kFlushToZero };
+        for (const unsigned bit : bits)
         {
             const unsigned word = _mm_getcsr();
             _mm_setcsr (on ? (word | bit) : (word & ~bit));

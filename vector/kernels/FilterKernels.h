@@ -221,14 +221,14 @@ struct FilterKernels
 
     // The product a b as {re, im}, for scalars and vectors alike.
     template <class X>
-    static std::pair<X, X> product (X ar, X ai, X br, X bi)
+    static Pair<X> product (X ar, X ai, X br, X bi)
     {
         return { msub<Isa> (br, ar, bi * ai), madd<Isa> (br, ai, bi * ar) };
     }
 
     // acc + a b as {re, im}: (acc + br ar) - bi ai and (acc + br ai) + bi ar.
     template <class X>
-    static std::pair<X, X> productAdded (X ar, X ai, X br, X bi, X accRe, X accIm)
+    static Pair<X> productAdded (X ar, X ai, X br, X bi, X accRe, X accIm)
     {
         return { nmadd<Isa> (bi, ai, madd<Isa> (br, ar, accRe)), madd<Isa> (bi, ar, madd<Isa> (br, ai, accIm)) };
     }
@@ -267,7 +267,7 @@ struct FilterKernels
     template <class T>
     static void vComplexAdd (const T* ar, const T* ai, const T* br, const T* bi, T* outRe, T* outIm, unsigned n)
     {
-        complexMap<W<T>> (n, [] (auto xr, auto xi, auto yr, auto yi) { return std::pair { xr + yr, xi + yi }; },
+        complexMap<W<T>> (n, [] (auto xr, auto xi, auto yr, auto yi) { return Pair { xr + yr, xi + yi }; },
                        outRe, outIm, ar, ai, br, bi);
     }
 

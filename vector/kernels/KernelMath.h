@@ -23,21 +23,79 @@ using Wide = std::conditional_t<std::is_same_v<T, float>, typename Isa::WideFloa
 template <class X>
 inline constexpr bool isScalar = std::is_floating_point_v<X>;
 
+// Scalar maths goes through compiler builtins and helpers of this namespace, never through the
+// standard library's inline functions (std::fabs, std::min, std::pair, std::sort ...): those are
+// emitted as weak symbols under the same name by every kernel class, and the linker keeps one copy,
+// possibly the one compiled for the widest instruction set. tests/vector/CheckKernelSymbols.cmake
+// fails the build's tests when a kernel class object defines a symbol outside its own namespace.
+template <class T>
+inline T scalarFma (T a, T b, T c)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return __builtin_fmaf (a, b, c);
+    else
+        return __builtin_fma (a, b, c);
+}
+
+// round half away from zero (C's round)
+template <class T>
+inline T scalarRound (T a)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return __builtin_roundf (a);
+    else
+        return __builtin_round (a);
+}
+
+// Two results of one operation (the kernels' own pair: see above).
+template <class X>
+struct Pair
+{
+    X first;
+    X second;
+};
+template <class X>
+Pair (X, X) -> Pair<X>;
+
 // Scalar twins of the wrapper functions, so one generic formula serves main part and remainder.
 template <class T, std::enable_if_t<isScalar<T>, int> = 0>
 inline T vmax (T p, T q) { return p > q ? p : q; }
 template <class T, std::enable_if_t<isScalar<T>, int> = 0>
 inline T vmin (T p, T q) { return p < q ? p : q; }
 template <class T, std::enable_if_t<isScalar<T>, int> = 0>
-inline T vabs (T a) { return std::fabs (a); }
+inline T vabs (T a)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return __builtin_fabsf (a);
+    else
+        return __builtin_fabs (a);
+}
 template <class T, std::enable_if_t<isScalar<T>, int> = 0>
 inline T vneg (T a) { return -a; }
 template <class T, std::enable_if_t<isScalar<T>, int> = 0>
-inline T vcopysign (T mag, T sgn) { return std::copysign (mag, sgn); }
+inline T vcopysign (T mag, T sgn)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return __builtin_copysignf (mag, sgn);
+    else
+        return __builtin_copysign (mag, sgn);
+}
 template <class T, std::enable_if_t<isScalar<T>, int> = 0>
-inline T vfloor (T a) { return std::floor (a); }
+inline T vfloor (T a)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return __builtin_floorf (a);
+    else
+        return __builtin_floor (a);
+}
 template <class T, std::enable_if_t<isScalar<T>, int> = 0>
-inline T vtrunc (T a) { return std::trunc (a); }
+inline T vtrunc (T a)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return __builtin_truncf (a);
+    else
+        return __builtin_trunc (a);
+}
 
 // s as an X: itself for a scalar, broadcast for a vector (hoisted out of the loops by inlining).
 template <class X, class T>
@@ -57,7 +115,7 @@ inline X madd (X a, X b, X c)
     if constexpr (isScalar<X>)
     {
         if constexpr (Isa::fuseScalar)
-            return std::fma (a, b, c);
+            return scalarFma (a, b, c);
         else
             return a * b + c;
     }
@@ -76,7 +134,7 @@ inline X msub (X a, X b, X c)
     if constexpr (isScalar<X>)
     {
         if constexpr (Isa::fuseScalar)
-            return std::fma (a, b, -c);
+            return scalarFma (a, b, -c);
         else
             return a * b - c;
     }
@@ -95,7 +153,7 @@ inline X nmadd (X a, X b, X c)
     if constexpr (isScalar<X>)
     {
         if constexpr (Isa::fuseScalar)
-            return std::fma (-a, b, c);
+            return scalarFma (-a, b, c);
         else
             return c - a * b;
     }
@@ -169,7 +227,7 @@ inline void map (unsigned n, const Op& op, T* out, const In*... in)
         out[i] = op (in[i]...);
 }
 
-// As map, for operations with two outputs: op returns a std::pair {first, second}.
+// As map, for operations with two outputs: op returns a Pair {first, second}.
 template <class V, unsigned S, bool Aligned, class Op, class T, class... In>
 inline void map2Main (int m, const Op& op, T* out1, T* out2, const In*... in)
 {

@@ -3,8 +3,6 @@
 // (Isa: see README.md in this folder). Table reads are scalar loads into the vector lanes; only
 // the input and output arrays take part in the alignment test.
 
-#include <algorithm>
-#include <cmath>
 #include <type_traits>
 
 #include "vector/kernels/KernelMath.h"
@@ -150,27 +148,6 @@ struct LookupKernels
         split<X, 1> (n, main, rest, x, out);
     }
 
-    //==== sorting
-
-    template <class T>
-    static void vArgSort (const T* values, int* idx, unsigned n, bool ascending)
-    {
-        for (unsigned k = 0; k < n; ++k)
-            idx[k] = int (k);
-        // NaNs are placed last: a plain < on them is no strict weak ordering, and the standard
-        // sort may then run past the ends of the range.
-        if (ascending)
-            std::sort (idx, idx + n, [values] (int a, int b) {
-                const T va = values[a], vb = values[b];
-                return ! std::isnan (va) && (std::isnan (vb) || va < vb);
-            });
-        else
-            std::sort (idx, idx + n, [values] (int a, int b) {
-                const T va = values[a], vb = values[b];
-                return ! std::isnan (va) && (std::isnan (vb) || va > vb);
-            });
-    }
-
     //==== table lookup
 
     // The remainders' interpolation inside the table (0 <= t < N - 1): (1 - f) lo + f hi.
@@ -264,7 +241,8 @@ struct LookupKernels
                 alignas (64) T lo[X::lanes], hi[X::lanes], base[X::lanes];
                 for (unsigned k = 0; k < X::lanes; ++k)
                 {
-                    const int j = std::min (static_cast<int> (cl[k]), lastIndex - 1);
+                    const int whole = static_cast<int> (cl[k]);
+                    const int j = whole < lastIndex - 1 ? whole : lastIndex - 1;
                     lo[k] = table[j];
                     hi[k] = table[j + 1];
                     base[k] = T (j);
@@ -327,8 +305,8 @@ struct LookupKernels
         map<X, 1> (n, [&] (auto v) {
             if constexpr (isScalar<decltype (v)>)
             {
-                const T mag = std::fabs (v);
-                return std::copysign (s < mag ? mag : s, v);
+                const T mag = vabs (v);
+                return vcopysign (s < mag ? mag : s, v);
             }
             else
             {
@@ -352,7 +330,7 @@ struct LookupKernels
             if constexpr (isScalar<decltype (v)>)
             {
                 const T y = b * v;
-                return twoA * std::fabs (std::round (y) - y);
+                return twoA * vabs (scalarRound (y) - y);
             }
             else
             {
@@ -370,7 +348,7 @@ struct LookupKernels
         const X half = X::set1 (T (0.5)), two = X::set1 (T (2));
         map<X, 1> (n, [&] (auto v) {
             if constexpr (isScalar<decltype (v)>)
-                return std::fabs (T (2) * (std::round (v) - v));
+                return vabs (T (2) * (scalarRound (v) - v));
             else
                 return vabs (two * (v - vfloor (v + half)));
         }, out, x);
