@@ -171,12 +171,8 @@ float roundToParameterStep (unsigned index, float x, int granularity) noexcept
     return roundToStep (parameterStep (index, x, granularity), x);
 }
 
-float snapParameterValue (unsigned index, float x, int granularity) noexcept
+float snapParameterValueForRange (const QMXParameterRange& range, float x, int granularity) noexcept
 {
-    if (! isValidIndex (index))
-        return 0.0f;
-
-    const auto& range = parameterRanges[index];
     float lo = range.minimum;
     float hi = range.maximum;
     if (range.rangeDivisor > 0.0f)
@@ -194,7 +190,14 @@ float snapParameterValue (unsigned index, float x, int granularity) noexcept
     if (x > high)
         return high;
 
-    return std::clamp (roundToStep (parameterStep (index, x, granularity), x), low, high);
+    return std::clamp (roundToStep (parameterStepForRange (range, x, granularity), x), low, high);
+}
+
+float snapParameterValue (unsigned index, float x, int granularity) noexcept
+{
+    if (! isValidIndex (index))
+        return 0.0f;
+    return snapParameterValueForRange (parameterRanges[index], x, granularity);
 }
 
 float denormaliseAndSnapParameterValue (unsigned index, float normalised) noexcept

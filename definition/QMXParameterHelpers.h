@@ -27,6 +27,8 @@ float roundToParameterStep (unsigned index, float plain, int granularity = 0) no
 // Rounded to the step, then clamped to the range. NaN gives the lower limit; values outside the
 // range, infinities included, give the nearest limit. Never a negative zero.
 float snapParameterValue (unsigned index, float plain, int granularity = 0) noexcept;
+// The same rules for a record of any table (the wow engine keeps a table of its own).
+float snapParameterValueForRange (const QMXParameterRange& range, float plain, int granularity = 0) noexcept;
 
 float denormaliseAndSnapParameterValue (unsigned index, float normalised) noexcept;
 

@@ -28,6 +28,8 @@ public:
 
     void fill (double* dst, unsigned n, double lo, double hi) override;
     double uniform (double lo, double hi) override;
+    // The next raw 32-bit word of the stream (r * 2^-32 lies in [0, 1)).
+    uint32_t draw() { return static_cast<uint32_t> (mEngine()); }
     void seed (uint32_t value) override;
 
 private:
