@@ -258,6 +258,8 @@ KYR6117DSP::KYR6117DSP (const HostConfig& config, unsigned oversamplingFactor, u
     mRateRamp.ramp.mMinimum = std::log (slowestRateHz);
     mRateRamp.ramp.mMaximum = std::log (20.0);
     mRateRamp.ramp.addTransform (KYREasingFloat<double>::kExp);
+    // the switch fades from its first use on
+    mSwitchRamp.ramp.mImmediate = false;
 
     mLine.setup (mInterpolationType, mNumChannels, mSubBlockSize, mLineCapacity, mSampleRate,
                  static_cast<int> (oversamplingFactor));

@@ -17,6 +17,8 @@ struct _cairo_surface;
 
 namespace kyr::canvas
 {
+class QMXTextBlob;
+
 enum class QMXClipOp
 {
     intersect,
@@ -79,6 +81,8 @@ public:
     void drawLine (float x0, float y0, float x1, float y1, const QMXPaint& paint);
     void drawPolyline (std::span<const QMXPoint> points, const QMXPaint& paint);
     void drawPath (const QMXPath& path, const QMXPaint& paint);
+    // glyph runs with their origin at (x, y) (QMXCanvasText.cpp)
+    void drawTextBlob (const QMXTextBlob& blob, float x, float y, const QMXPaint& paint);
 
     // draws the image with its top-left at (x, y); only the paint's alpha and blend mode are used
     void drawImage (const QMXImage& image, float x, float y, const QMXPaint* paint = nullptr);

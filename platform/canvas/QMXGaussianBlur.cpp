@@ -32,7 +32,12 @@ std::vector<float> kernelFor (float sigma, int radius)
 
 // The two inner loops run in AVX2 where the processor has it (chosen once at load time); without fused
 // multiply-adds both versions give the same bits.
+// Under ThreadSanitizer the load-time resolver would run before the sanitizer's runtime and crash.
+#if defined(__SANITIZE_THREAD__)
+#define KYR_BLUR_KERNEL
+#else
 #define KYR_BLUR_KERNEL __attribute__ ((target_clones ("avx2", "default")))
+#endif
 
 // out[x] = sum over k of w[|k|] · in[x + k], where `in` is readable from -radius to count + radius
 KYR_BLUR_KERNEL void convolveSpan (const float* __restrict in, float* __restrict out, int count, const float* w, int radius) noexcept

@@ -120,6 +120,27 @@ TEST (WowEngineTest, DepthZeroGivesTheInputDelayedByTheLatency)
     }
 }
 
+TEST (WowEngineTest, OversampledPathsAlignAtTheReportedLatency)
+{
+    // factor 2: the dry path is the input 4 samples late; the wet impulse peaks at the same sample
+    for (const float wetDry : { 0.0f, 100.0f })
+    {
+        const auto engine = makeEngine (48000.0, 1, 2);
+        engine->setParameter (P::kDepth, 0.0f, true);
+        engine->setParameter (P::kWetDry, wetDry, true);
+        Signal x (1, std::vector<double> (2048, 0.0));
+        x[0][600] = 1.0;
+        const Signal y = run (*engine, x, 1024);
+        const auto peak = std::max_element (y[0].begin(), y[0].end(), [] (double a, double b)
+                                            { return std::fabs (a) < std::fabs (b); });
+        EXPECT_EQ (peak - y[0].begin(), 604) << "wet/dry " << wetDry;
+        if (wetDry == 0.0f)
+        {
+            EXPECT_EQ (*peak, 1.0);
+        }
+    }
+}
+
 TEST (WowEngineTest, DepthZeroThroughThePreFilteredKernelIsFlatTo20kHz)
 {
     // 48 kHz host, factor 2: the engine runs at 96 kHz with the optimal-2x kernel and its pre-filter
@@ -361,4 +382,74 @@ TEST (WowEngineTest, ProcessingAllocatesNothing)
         engine->process64 (buffer, buffer, nullptr, 512);
     }
     EXPECT_EQ (AllocationCounter::newCalls(), before);
+}
+
+namespace
+{
+// Plays from position 0 at 120 bpm, the position following the blocks; `change` runs after each block.
+template <typename Change>
+Signal playSynchronised (KYR6117DSP& engine, const Signal& x, Change&& change)
+{
+    engine.setIsPlaying (true);
+    engine.setPpqAndBpm (0.0, 120.0);
+    return run (engine, x, 256, [&] (KYR6117DSP& e, size_t start, unsigned n)
+    {
+        e.setPpqAndBpm (double (start + n) / 48000.0 * 2.0, 120.0);
+        change (e, start + n);
+    });
+}
+
+std::unique_ptr<KYR6117DSP> deepTriangle (float rateMode)
+{
+    auto engine = makeEngine (48000.0, 2);
+    engine->setParameter (P::kDepth, 100.0f, true);
+    engine->setParameter (P::kFlutterShare, 0.0f, true);
+    engine->setParameter (P::kShape, 100.0f, true);
+    engine->setParameter (P::kRateMode, rateMode, true);
+    return engine;
+}
+} // namespace
+
+TEST (WowEngineTest, SynchronisedPhaseFollowsTheHostPosition)
+{
+    // a quarter note at 120 bpm: 2 Hz; at beat 0.5 the triangle is at its peak
+    const double peak = std::fabs (1.0 - std::exp2 (P::wowSemitones / 12.0)) * 48000.0 * 0.5 / 2.0;
+    for (const float follow : { 1.0f, 0.0f })
+    {
+        const auto engine = deepTriangle (1.0f);
+        engine->setParameter (P::kNoteLength, 6.0f, true);
+        engine->setParameter (P::kFollowHost, follow, true);
+        engine->setIsPlaying (true);
+        engine->setPpqAndBpm (0.5, 120.0);
+        run (*engine, noise (2, 256), 256);
+        EXPECT_NEAR (engine->getModulation (0)[0], follow != 0.0f ? peak : 0.0, 1e-9) << "follow " << follow;
+    }
+}
+
+TEST (WowEngineTest, RateModeChangeCrossfadesOver75ms)
+{
+    const Signal x = noise (2, 48000);
+    constexpr size_t changeAt = 12800; // a block boundary
+    const auto switching = deepTriangle (0.0f);
+    const auto freeRate = deepTriangle (0.0f);
+    const auto synchronised = deepTriangle (1.0f);
+    const Signal a = playSynchronised (*switching, x, [] (KYR6117DSP& e, size_t next)
+    {
+        if (next == changeAt)
+            e.setParameter (P::kRateMode, 1.0f, true);
+    });
+    const Signal c = playSynchronised (*freeRate, x, [] (KYR6117DSP&, size_t) {});
+    const Signal b = playSynchronised (*synchronised, x, [] (KYR6117DSP&, size_t) {});
+
+    for (size_t i = 0; i < changeAt; ++i)
+        ASSERT_EQ (a[0][i], c[0][i]) << i;
+    // half-way through the fade it is neither signal
+    const size_t middle = changeAt + 1800;
+    EXPECT_GT (std::fabs (a[0][middle] - b[0][middle]), 1e-6);
+    EXPECT_GT (std::fabs (a[0][middle] - c[0][middle]), 1e-6);
+    // 75 ms (3600 samples) later, rounded up to the sub-block, the synchronised source runs alone
+    for (size_t i = changeAt + 3840; i < x[0].size(); ++i)
+        ASSERT_EQ (a[0][i], b[0][i]) << i;
+    // and the fade has no step: the first sample after the change is still close to the free signal
+    EXPECT_LT (std::fabs (a[0][changeAt] - c[0][changeAt]), 0.01);
 }
