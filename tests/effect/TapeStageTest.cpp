@@ -280,3 +280,24 @@ TEST (TapeStageTest, WowEngineStoredLaterGetsTheCurrentSettings)
     EXPECT_FLOAT_EQ (wow->parameter (KYR6117DSP::kDepth), 50.0f);
     EXPECT_FLOAT_EQ (wow->parameter (KYR6117DSP::kRate), 14.2f);
 }
+
+// A second request during the fade-out only changes where the stage lands: one silence, one switch.
+TEST (TapeStageTest, RequestDuringFadeOutSwitchesAtTheSameSilence)
+{
+    StageRig rig (kRate, kBlock, 1, false);
+    rig.set (kTapeAmount, 0.0f);
+    std::vector<unsigned> current;
+    const auto y = rig.run (sine (24000, 0.3, 1000.0, kRate),
+                            [&] (unsigned index)
+                            {
+                                current.push_back (rig.stage.getSwitcher().mCurrentModel);
+                                if (index == 20)
+                                    rig.set (kTapeMode, 3.0f);
+                                if (index == 25)
+                                    rig.set (kTapeMode, 8.0f);
+                            });
+    for (unsigned b = 0; b < current.size(); ++b)
+        EXPECT_EQ (current[b], b < 30 ? 0u : 8u) << b;
+    EXPECT_LT (rms (y, 30 * kBlock - 48, 30 * kBlock + 48), 0.003);
+    EXPECT_GT (rms (y, 45 * kBlock, y.size()), 0.05);
+}
