@@ -141,12 +141,21 @@ std::vector<KYRChecked<float>> readValues (const json& preset)
     const auto v = preset.find ("values");
     if (v == preset.end() || ! v->is_object())
         return values;
-    for (unsigned i = 0; i < static_cast<unsigned> (kNumParameters); ++i)
+    // Walking the members beats 62 lookups by built keys; only exact decimal indexes count ("07" does not).
+    for (const auto& [key, member] : v->items())
     {
-        const auto member = v->find (std::to_string (i));
-        if (member == v->end() || ! member->is_number())
+        if (key.empty() || key.size() > 2 || (key.size() == 2 && key[0] == '0') || ! member.is_number())
             continue;
-        const double plain = member->get<double>();
+        unsigned i = 0;
+        bool digits = true;
+        for (const char c : key)
+        {
+            digits = digits && c >= '0' && c <= '9';
+            i = i * 10 + static_cast<unsigned> (c - '0');
+        }
+        if (! digits || i >= static_cast<unsigned> (kNumParameters))
+            continue;
+        const double plain = member.get<double>();
         // Non-finite numbers and numbers beyond float count as absent, as do values the mapping
         // cannot place (logarithmic groups at or below zero).
         if (! std::isfinite (plain) || std::abs (plain) > static_cast<double> (std::numeric_limits<float>::max()))

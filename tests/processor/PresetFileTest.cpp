@@ -170,7 +170,7 @@ TEST (PresetFileReader, ValuesAreNormalisedUnclampedAndOnlyNumbersCount)
 {
     TemporaryFolder folder;
     const auto r = readText (folder, R"({"QNR7":{"sections":[{"section":"S","presets":[{"name":"a","note":null,
-        "values":{"0":1,"1":1e9,"2":1e300,"3":"12","4":true,"5":null,"6":-1e300,"7":0.5,"99":1}}]}]}})");
+        "values":{"0":1,"1":1e9,"2":1e300,"3":"12","4":true,"5":null,"6":-1e300,"7":0.5,"08":5,"99":1}}]}]}})");
     ASSERT_EQ (r.lists.presets.size(), 1u) << r.status;
     const auto& v = r.lists.presets[0].values;
     ASSERT_EQ (v.size(), static_cast<std::size_t> (kNumParameters));
