@@ -75,7 +75,7 @@ class PresetControllerTest : public ::testing::Test
 protected:
     PresetControllerTest()
     {
-        writeText (factoryFile, document ({ section ("Factory A", { preset ("F1", "f1", { { 2, 50.0 } }), preset ("F2", "f2", { { 2, 150.0 }, { 4, 30.0 } }) }),
+        writeText (factoryFile, document ({ section ("Factory A", { preset ("F1", "f1", { { 2, 50.0 } }), preset ("F2", "f2", { { 0, 1.0 }, { 2, 150.0 }, { 4, 30.0 } }) }),
                                             section ("Factory B", { preset ("F3", "f3", { { 2, 10.0 } }) }) })
                                       .dump());
     }
