@@ -27,14 +27,19 @@ TEST (ParameterManagerThreads, OffThreadAnnouncementsDuringGestures)
     manager.onParameterChanged.connect (&counter, &ChangeCounter::changed);
 
     std::atomic<bool> running { true };
+    std::atomic<int> announced { 0 };
     std::thread automation ([&]
                             {
                                 for (int i = 0; running.load(); ++i)
                                 {
                                     processor[5].setValueNotifyingHost ((i % 100) * 0.01f);
                                     processor[2].setValueNotifyingHost ((i % 7) * 0.1f);
+                                    announced.fetch_add (1);
                                 }
                             });
+    // The drags overlap the automation: it has started before the first and goes on after the last.
+    while (announced.load() < 50)
+        std::this_thread::yield();
     constexpr int drags = 200;
     for (int i = 0; i < drags; ++i)
     {
@@ -43,6 +48,9 @@ TEST (ParameterManagerThreads, OffThreadAnnouncementsDuringGestures)
         processor[4].endChangeGesture();
         nowMs += 1000;
     }
+    const int atEnd = announced.load();
+    while (announced.load() < atEnd + 50)
+        std::this_thread::yield();
     running = false;
     automation.join();
 
