@@ -1,6 +1,7 @@
 #include "processor/state/QMXPresetController.h"
 
 #include "definition/QMXParameterHelpers.h"
+#include "definition/QMXProductTables.h"
 #include "tests/processor/PresetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -362,6 +363,27 @@ TEST_F (PresetControllerTest, EditOutsideTheFirstSectionTouchesNothing)
     EXPECT_FALSE (c->editUserPreset ("b", "Renamed", ""));
     EXPECT_EQ (readText (userFile), before);
     EXPECT_EQ (c->getPresetName ("b").get(), "B");
+}
+
+TEST_F (PresetControllerTest, UnknownIdentifiersAndFactoryPresets)
+{
+    auto c = makeController();
+    state.setLastPresetRecorded ({});
+    EXPECT_EQ (c->getLastPresetRecorded(), defaultPresetId);
+    EXPECT_THROW (c->selectPresetByUuid ("nobody"), std::runtime_error);
+    EXPECT_TRUE (c->selectPresetByUuid ("f2"));
+    Recorder r;
+    r.connectTo (*c);
+    c->restoreSelection ("nobody", true);
+    c->updateUserPreset ("f1", "url", values);
+    EXPECT_TRUE (r.log.empty());
+    EXPECT_FALSE (userFile.exists()) << "a factory preset is never written to the user file";
+    EXPECT_FALSE (c->getPreset (3).isValid());
+    EXPECT_EQ (c->getPreset (1).get().name, "F2");
+
+    c->restoreSelection ("f3", true);
+    EXPECT_EQ (r.log, (std::vector<std::string> { "opened:1", "name:F3:1", "id:f3", "index:2", "modified:1", "name:F3:0", "id:f3" }));
+    EXPECT_TRUE (c->isModified());
 }
 
 TEST_F (PresetControllerTest, UnparsableUserFileIsNeverOverwritten)
