@@ -1,35 +1,14 @@
 #include "GLHarness.h"
 
 #include "gui/core/QMXComponentUtils.h"
+#include "tests/support/SilentAudioProcessor.h"
 
 #include <gtest/gtest.h>
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 using glharness::onMessageThread;
 
 namespace
 {
-struct SilentProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "silent"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 struct Editor : juce::AudioProcessorEditor
 {
     explicit Editor (juce::AudioProcessor& p) : AudioProcessorEditor (p)
@@ -54,7 +33,7 @@ struct Shown
         window.setVisible (true);
     }
 
-    SilentProcessor processor;
+    SilentAudioProcessor processor;
     Editor editor { processor };
     juce::Component window;
 };
