@@ -127,6 +127,11 @@ void saveScreenshot (const std::string& name)
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    if (std::getenv ("DISPLAY") == nullptr)
+    {
+        std::cout << "test_gl needs an X display: run it through ctest, which starts Xvfb\n";
+        return 1;
+    }
     juce::ScopedJuceInitialiser_GUI gui;
     glharness::installXErrorHandler();
     auto window = std::make_unique<glharness::Window>();

@@ -43,7 +43,7 @@ struct Numbered
 
 TEST (DataMoverThreads, ReaderSeesOnlyCompleteRecordsThatNeverGoBack)
 {
-    constexpr std::uint64_t commits = 400000;
+    constexpr std::uint64_t commits = 2000000;
     KYRDataMover<Numbered> mover;
     std::atomic<bool> writerDone { false };
 
