@@ -3,6 +3,7 @@
 #include "gui/core/QMXGLStateSaver.h"
 #include "gui/core/QMXGPUContext.h"
 #include "gui/core/QMXRenderTarget.h"
+#include "gui/core/QMXSkiaComponent.h"
 #include "gui/core/QMXTexture.h"
 #include "platform/canvas/QMXPaint.h"
 #include "platform/canvas/QMXSurface.h"
@@ -185,6 +186,37 @@ TEST (GLLayer, StaleTextureLivesUntilTheFinalPop)
         context->popRenderTarget();
         context->releaseAll();
         EXPECT_EQ (kept->textureId, 0u);
+    }));
+}
+
+TEST (GLLayer, ADestroyedScaffoldLeavesItsGPUObjectsToTheNextPass)
+{
+    ASSERT_TRUE (onGLThread ([] (auto&) {
+        auto context = QMXGPUContext::create();
+        auto texture = std::make_shared<QMXTexture> (4, 4);
+        auto target = std::make_shared<QMXRenderTarget> (0.0f, 0.0f, 4.0f, 4.0f);
+        ASSERT_TRUE (target->create());
+        const GLuint textureName = texture->textureId, framebuffer = target->framebuffer;
+        context->registerReleasable (texture);
+        context->registerReleasable (target);
+        {
+            auto scaffold = std::make_shared<juce::QMXSkiaComponent::Scaffold> (nullptr);
+            scaffold->mTexture = texture;
+            scaffold->mRenderTarget = target;
+        }
+        // marked, not deleted: the scaffold may die on the message thread
+        EXPECT_EQ (texture->stale.load(), 1);
+        EXPECT_EQ (target->stale.load(), 1);
+        EXPECT_EQ (glIsTexture (textureName), GL_TRUE);
+        texture.reset();
+        target.reset();
+
+        context->pushRenderTarget (nullptr);
+        context->popRenderTarget();
+        EXPECT_TRUE (context->releasables.empty());
+        EXPECT_EQ (glIsTexture (textureName), GL_FALSE);
+        EXPECT_EQ (glIsFramebuffer (framebuffer), GL_FALSE);
+        context->releaseAll();
     }));
 }
 
