@@ -2,6 +2,7 @@
 // juce::QMXSkiaComponent: a JUCE component that JUCE never paints. Its painter draws it on the render
 // thread; everything the two threads share lives in its Scaffold and crosses lock-free.
 
+#include "gui/core/KYRAtomicSharedPtr.h"
 #include "gui/core/QMXAnimator.h"
 #include "gui/core/QMXColorPalette.h"
 #include "platform/canvas/QMXCanvas.h"
@@ -120,11 +121,11 @@ public:
     KYRChecked<std::array<float, 2>> mPixelPosition;
     KYRChecked<std::array<float, 4>> mPaintedClip;
     KYRChecked<std::array<float, 2>> mSubpixelOffset;
-    std::atomic<std::shared_ptr<PainterBase>> mPainter;
+    KYRAtomicSharedPtr<PainterBase> mPainter;
     std::weak_ptr<QMXTexture> mTexture;
     std::weak_ptr<QMXRenderTarget> mRenderTarget;
     std::mutex mColourLock;
-    std::atomic<std::shared_ptr<QMXColorPalette>> mColourOverrides;
+    KYRAtomicSharedPtr<QMXColorPalette> mColourOverrides;
     std::shared_ptr<QMXLookAndFeel> mLookAndFeel;
 };
 } // namespace juce
