@@ -4,9 +4,10 @@
 // the old pointer happen outside it. (libstdc++'s atomic<shared_ptr> does the same with a lock bit
 // that ThreadSanitizer cannot see; this one is built on plain acquire/release atomics.)
 
-#include <atomic>
+#include "gui/core/KYRSpinLock.h"
+
 #include <memory>
-#include <thread>
+#include <mutex>
 #include <utility>
 
 template <typename T>
@@ -19,30 +20,20 @@ public:
 
     std::shared_ptr<T> load() const
     {
-        lock();
-        std::shared_ptr<T> copy = mPointer;
-        unlock();
-        return copy;
+        const std::lock_guard<KYRSpinLock> guard (mLock);
+        return mPointer;
     }
 
     void store (std::shared_ptr<T> next)
     {
-        lock();
-        mPointer.swap (next);
-        unlock();
+        {
+            const std::lock_guard<KYRSpinLock> guard (mLock);
+            mPointer.swap (next);
+        }
         // next now holds the old pointer and releases it here, outside the lock
     }
 
 private:
-    void lock() const noexcept
-    {
-        for (int tries = 0; mBusy.exchange (true, std::memory_order_acquire); ++tries)
-            if (tries >= 20)
-                std::this_thread::yield();
-    }
-
-    void unlock() const noexcept { mBusy.store (false, std::memory_order_release); }
-
-    mutable std::atomic<bool> mBusy { false };
+    mutable KYRSpinLock mLock;
     std::shared_ptr<T> mPointer;
 };

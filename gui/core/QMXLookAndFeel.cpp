@@ -1,7 +1,9 @@
 #include "gui/core/QMXLookAndFeel.h"
 
+#include "gui/core/KYRSpinLock.h"
+
 #include <cmath>
-#include <thread>
+#include <mutex>
 
 namespace juce
 {
@@ -50,25 +52,12 @@ std::shared_ptr<QMXLookAndFeel> QMXLookAndFeel::getShared()
 {
     struct Holder
     {
-        std::atomic<int> lock { 0 };
+        KYRSpinLock lock;
         std::weak_ptr<QMXLookAndFeel> instance;
     };
     static Holder holder;
 
-    for (int tries = 0;; ++tries)
-    {
-        int expected = 0;
-        if (holder.lock.compare_exchange_weak (expected, 1, std::memory_order_acquire))
-            break;
-        if (tries >= 20)
-            std::this_thread::yield();
-    }
-
-    struct Unlock
-    {
-        ~Unlock() { holder.lock.store (0, std::memory_order_release); }
-    } unlock;
-
+    const std::lock_guard<KYRSpinLock> guard (holder.lock);
     if (auto existing = holder.instance.lock())
         return existing;
     auto wrapper = std::make_shared<QMXLookAndFeelWrapper>();
