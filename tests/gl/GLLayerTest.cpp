@@ -112,6 +112,8 @@ TEST (GLLayer, NullPushKeepsTheBindingsAndTheFinalPopRestoresThem)
         glBindFramebuffer (GL_FRAMEBUFFER, 0);
         glViewport (3, 4, 50, 60);
 
+        QMXRenderTarget inner (0, 0, 16, 16);
+        inner.create();
         context->pushRenderTarget (nullptr);
         GLint viewport[4] = {};
         glGetIntegerv (GL_VIEWPORT, viewport);
@@ -119,14 +121,14 @@ TEST (GLLayer, NullPushKeepsTheBindingsAndTheFinalPopRestoresThem)
         EXPECT_EQ (viewport[0], 3);
         EXPECT_EQ (viewport[2], 50);
 
-        QMXRenderTarget inner (0, 0, 16, 16);
-        inner.create();
+        // drawing binds the quad's vertex array and another texture; a nested push must not take
+        // those for the bindings to restore at the end of the pass
+        context->quad->draw (*inner.colour);
+        EXPECT_NE (integer (GL_VERTEX_ARRAY_BINDING), (GLint) vao);
         context->pushRenderTarget (&inner);
         EXPECT_EQ (integer (GL_FRAMEBUFFER_BINDING), (GLint) inner.framebuffer);
         glGetIntegerv (GL_VIEWPORT, viewport);
         EXPECT_EQ (viewport[2], 16);
-        context->quad->draw (*inner.colour); // binds the quad's vertex array and another texture
-        EXPECT_NE (integer (GL_VERTEX_ARRAY_BINDING), (GLint) vao);
 
         // back to the null top: no binding changes
         context->popRenderTarget();
