@@ -4,6 +4,8 @@
 
 #include "tests/signals/AllocationCounter.h"
 
+#include "tests/support/SilentAudioProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -54,7 +56,7 @@ public:
 };
 
 // A processor that owns the product's 62 parameters, created and wired as the plug-in does.
-class ParameterOwner : public juce::AudioProcessor
+class ParameterOwner : public SilentAudioProcessor
 {
 public:
     ParameterOwner()
@@ -73,23 +75,6 @@ public:
     ~ParameterOwner() override { removeListener (&host); }
 
     QMXAudioParameter& operator[] (int i) { return *parameters[static_cast<std::size_t> (i)]; }
-
-    const juce::String getName() const override { return "owner"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     std::array<QMXAudioParameter*, kNumParameters> parameters {};
     RecordingHost host;

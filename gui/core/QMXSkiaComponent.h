@@ -1,0 +1,131 @@
+#pragma once
+// juce::QMXSkiaComponent: a JUCE component that JUCE never paints. Its painter draws it on the render
+// thread; everything the two threads share lives in its Scaffold and crosses lock-free.
+
+#include "gui/core/KYRAtomicSharedPtr.h"
+#include "gui/core/QMXAnimator.h"
+#include "gui/core/QMXColorPalette.h"
+#include "platform/canvas/QMXCanvas.h"
+#include "platform/canvas/QMXSurface.h"
+#include "vector/KYRArray.h"
+#include "vector/KYRChecked.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QMXTexture;
+class QMXRenderTarget;
+
+namespace juce
+{
+class QMXLookAndFeel;
+
+class QMXSkiaComponent : public Component
+{
+public:
+    class Scaffold;
+    class PainterBase;
+    struct RenderNode;
+
+    // what the render tree copies from a component on every editor tick
+    struct NodeInfo
+    {
+        float alpha = 1.0f;
+        std::uint8_t visible = 0;
+        std::uint32_t focusState = 0;
+        std::array<std::int32_t, 4> bounds {};
+        std::array<float, 2> position {};
+        std::array<float, 4> clip {};
+        std::vector<RenderNode> children;
+    };
+
+    struct RenderNode
+    {
+        std::shared_ptr<Scaffold> scaffold;
+        NodeInfo info;
+    };
+
+    QMXSkiaComponent();
+    ~QMXSkiaComponent() override;
+
+    void visibilityChanged() override;
+    void alphaChanged() override;
+    // does nothing here; derived classes of the framework keep its place
+    virtual void skiaComponentExtension() {}
+
+    void setPainter (std::shared_ptr<PainterBase> painter);
+    // asks for new pixels (any thread); returns whether a repaint was already pending
+    bool markNeedsRepaint();
+    std::uint32_t getColour (int id) const;
+
+    const std::shared_ptr<Scaffold>& getScaffold() const noexcept { return scaffold; }
+
+protected:
+    std::shared_ptr<Scaffold> scaffold;
+};
+
+// Draws a component on the render thread from data that the component publishes.
+class QMXSkiaComponent::PainterBase
+{
+public:
+    PainterBase() = default;
+    explicit PainterBase (std::size_t animatorCount) : animators (animatorCount) {}
+    virtual ~PainterBase() = default;
+    virtual void paint (kyr::canvas::QMXCanvas* canvas) = 0;
+
+    QMXAnimatorSet animators;
+};
+
+// The component's state shared with the render tree; may outlive the component.
+class QMXSkiaComponent::Scaffold
+{
+public:
+    // takes the shared look and feel
+    Scaffold();
+    // with a given look and feel (its palette is the fallback of getColour; may be null)
+    explicit Scaffold (std::shared_ptr<QMXLookAndFeel> lookAndFeel);
+    // marks its texture and render target stale, so the render thread deletes them
+    ~Scaffold();
+    Scaffold (const Scaffold&) = delete;
+    Scaffold& operator= (const Scaffold&) = delete;
+
+    void setPainter (std::shared_ptr<PainterBase> painter);
+    // own overrides, then the look and feel's palette, then 0 (any thread, no lock)
+    std::uint32_t getColour (int id) const;
+    // message thread; copy on write of the overrides; does not ask for a repaint
+    void setColour (int id, std::uint32_t argb);
+
+    std::uint8_t mForceRenderTarget = 0;
+    std::uint8_t mNeedsComposite = 1;
+    std::atomic<std::uint8_t> mNeedsRepaint { 1 };
+    float mAlpha = 1.0f;
+    std::uint8_t mVisible = 0;
+    std::uint32_t mFocusState = 0;
+    std::array<std::int32_t, 4> mBounds {};
+    std::array<float, 2> mPosition {};
+    std::array<float, 4> mClip {};
+    std::vector<RenderNode> mChildren;
+    KYRArray<std::uint8_t> mPixels;
+    // draws into mPixels, so it is declared after them and destroyed first
+    std::unique_ptr<kyr::canvas::QMXSurface> mSurface;
+    std::array<std::int32_t, 2> mTextureSize {};
+    float mAppliedAlpha = 1.0f;
+    float mRenderScale = 1.0f;
+    std::int32_t mFramesSinceMove = 0;
+    KYRChecked<std::array<float, 2>> mPixelPosition;
+    KYRChecked<std::array<float, 4>> mPaintedClip;
+    KYRChecked<std::array<float, 2>> mSubpixelOffset;
+    KYRAtomicSharedPtr<PainterBase> mPainter;
+    std::weak_ptr<QMXTexture> mTexture;
+    std::weak_ptr<QMXRenderTarget> mRenderTarget;
+    std::mutex mColourLock;
+    KYRAtomicSharedPtr<QMXColorPalette> mColourOverrides;
+    std::shared_ptr<QMXLookAndFeel> mLookAndFeel;
+};
+} // namespace juce
