@@ -3,19 +3,26 @@
 // correlations at the lower rate. Up-sampling filters one input stream with every phase (one
 // forward transform, one inverse per phase); down-sampling filters each phase's input stream with
 // its phase and sums the spectra (one forward transform per phase, one inverse). The stuffed
-// zeros and the discarded outputs of the direct form are never computed.
+// zeros and the discarded outputs of the direct form are never computed. Transforms run on FFTW's
+// interleaved spectrum (no packing) with the 1/N scale folded into the filter spectra, and there are
+// transforms of several lengths (2^k and 3 x 2^k), so each call takes the one that covers its length
+// most cheaply rather than a fixed power of two that a short call fills only half-way.
 
+#include "dsp/KYRSRCKernels.h"
+#include "platform/FourierTransform.h"
 #include "vector/KYRArray.h"
-#include "vector/vKYR_FFT.h"
 
 #include <memory>
+#include <vector>
 
 template <typename T>
 class KYRPolyphaseFFT
 {
 public:
-    // phases[r x phaseLength + k] is phase r's tap k; y[m] = sum over k of tap k x x[m + k].
-    KYRPolyphaseFFT (const T* phases, unsigned phaseCount, unsigned phaseLength);
+    // phases[r x phaseLength + k] is phase r's tap k; y[m] = sum over k of tap k x x[m + k]. Calls ask
+    // for at most maxCount outputs per phase (more still work, in several blocks).
+    KYRPolyphaseFFT (const T* phases, unsigned phaseCount, unsigned phaseLength, unsigned maxCount,
+                     const KYRSRCKernelTable<T>& kernels);
     KYRPolyphaseFFT (const KYRPolyphaseFFT&) = delete;
     KYRPolyphaseFFT& operator= (const KYRPolyphaseFFT&) = delete;
 
@@ -31,22 +38,29 @@ public:
     // taps (the phases' padding), so they are taken as zero.
     void downsample (const T* x, unsigned available, T* y, unsigned count) noexcept;
 
+    // The transform lengths available, shortest first.
+    std::vector<unsigned> transformLengths() const;
+
 private:
-    // Spectrum of the block buffer times phase r's, written to (or added into) mSum; bin 0 holds
-    // the real DC and Nyquist values, which the complex kernels leave alone (the filters' bin 0 is
-    // zero there and multiplied separately).
-    void multiply (unsigned r, bool accumulate) noexcept;
+    struct Bank
+    {
+        unsigned size;    // transform length
+        unsigned valid;   // outputs per block
+        double blockCost;
+        std::unique_ptr<kyr::platform::InterleavedRealFourier<T>> fft;
+        KYRArray<T> dup, alt;   // every phase's spectrum divided by size, as the kernels take it
+    };
+    // The bank that computes count outputs per phase most cheaply, and that cost.
+    const Bank& bankFor (unsigned count, double& cost) const noexcept;
+    const T* filterDup (const Bank& b, unsigned r) const noexcept { return b.dup.data + size_t (r) * (b.size + 2); }
+    const T* filterAlt (const Bank& b, unsigned r) const noexcept { return b.alt.data + size_t (r) * (b.size + 2); }
 
     unsigned mPhaseCount;
     unsigned mPhaseLength;
-    unsigned mSize;        // transform length
-    unsigned mValid;       // outputs per block
-    unsigned mMinCount;
-    std::unique_ptr<vKYR_FFT::Fwd_RtoC<T>> mForward;
-    std::unique_ptr<vKYR_FFT::Inv_CtoR<T>> mInverse;
-    KYRArray<T> mFilterRe, mFilterIm;   // phaseCount spectra of size / 2 bins
-    KYRArray<T> mFilterDC, mFilterNyquist;
-    KYRArray<T> mBlock, mBlockRe, mBlockIm, mSumRe, mSumIm, mOut;
+    unsigned mMinCount = 0;
+    const KYRSRCKernelTable<T>* mKernels;
+    std::vector<Bank> mBanks;
+    KYRArray<T> mBlock, mSpectrum, mSum, mOut;
 };
 
 extern template class KYRPolyphaseFFT<float>;

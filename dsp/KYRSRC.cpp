@@ -1,6 +1,5 @@
 #include "dsp/KYRSRC.h"
 
-#include "dsp/KYRSRCKernels.h"
 #include "vector/KYRSIMD.h"
 #include "vector/vKYR_Functions.h"
 
@@ -10,6 +9,14 @@
 #include <type_traits>
 
 template <typename T>
+void KYRSRC<T>::setKernels (const KYRSRCKernelTable<T>& kernels)
+{
+    if (mSetupSuccess)
+        throw std::runtime_error ("KYRSRC: choose the kernels before setup");
+    mKernels = &kernels;
+}
+
+template <typename T>
 int KYRSRC<T>::setup (double sourceRate, const unsigned& maxSourceLength, double destRate, unsigned numChannels)
 {
     mNumChannels = numChannels;
@@ -17,6 +24,8 @@ int KYRSRC<T>::setup (double sourceRate, const unsigned& maxSourceLength, double
         throw std::runtime_error ("KYRSRC: can't call setup twice");
 
     mDesign = designSRC (mProfile, sourceRate, maxSourceLength, destRate);
+    if (mKernels == nullptr)
+        mKernels = &kyrSRCKernels<T>();
     if (mDesign.mode == KYRSRCDesign::passThrough)
     {
         mSetupSuccess = true;
@@ -54,7 +63,7 @@ int KYRSRC<T>::setup (double sourceRate, const unsigned& maxSourceLength, double
                 phases.data[r * k + i] = mTaps.data[i * f + r];
         mPhaseLength = k;
         if (k >= kLongPhaseLength)
-            mPolyphaseFFT = std::make_unique<KYRPolyphaseFFT<T>> (phases.data, f, k);
+            mPolyphaseFFT = std::make_unique<KYRPolyphaseFFT<T>> (phases.data, f, k, mDesign.destCapacity, *mKernels);
         else if (f <= kRowDecimatorMaxFactor)
         {
             mPhaseTaps = phases;
@@ -83,7 +92,7 @@ void KYRSRC<T>::buildPhaseTaps()
 
     // Short phases go to the row kernel, which needs whole vectors of outputs per input step: a
     // factor that is a multiple of the vector width, or a divisor of it (step p inputs at once).
-    constexpr unsigned w = KYRSRCKernels::Simd<T>::width;
+    const unsigned w = mKernels->width;
     const unsigned step = f % w == 0 ? 1 : (w % f == 0 ? w / f : 0);
     mUpsampleStep = (step != 0 && k < kLongPhaseLength) ? step : 0;
     if (mUpsampleStep != 0)
@@ -106,7 +115,7 @@ void KYRSRC<T>::buildPhaseTaps()
         for (unsigned i = 0; i < k; ++i)
             mPhaseTaps.data[r * k + i] = phaseTap (r, i);
     mPhaseOut = KYRAudioBuffer<T> (2, mSourceStage.getNumSamples());
-    mPolyphaseFFT = std::make_unique<KYRPolyphaseFFT<T>> (mPhaseTaps.data, f, k);
+    mPolyphaseFFT = std::make_unique<KYRPolyphaseFFT<T>> (mPhaseTaps.data, f, k, mSourceStage.getNumSamples(), *mKernels);
 }
 
 template <typename T>
@@ -213,7 +222,7 @@ void KYRSRC<T>::processDown (unsigned, unsigned* destLength)
     else if (mPhaseStreams.count != 0)
     {
         for (unsigned c = 0; c < mNumChannels; ++c)
-            KYRSRCKernels::decimateRows (mPhaseTaps.data, f, mPhaseLength, mSourceCirc->getChannel (c) + r + f + 1,
+            mKernels->decimateRows (mPhaseTaps.data, f, mPhaseLength, mSourceCirc->getChannel (c) + r + f + 1,
                                          (count - 1) * f + n, mPhaseStreams.data, mDestStage.getWritePointer (c), count);
     }
     else
@@ -286,7 +295,7 @@ void KYRSRC<T>::upsample (unsigned inputs) noexcept
     {
         const unsigned blocks = (inputs + mUpsampleStep - 1) / mUpsampleStep;
         for (unsigned c = 0; c < mNumChannels; ++c)
-            KYRSRCKernels::upsampleRows (taps, f * mUpsampleStep, mPhaseLength, mSourceCirc->getChannel (c) + r,
+            mKernels->upsampleRows (taps, f * mUpsampleStep, mPhaseLength, mSourceCirc->getChannel (c) + r,
                                          mUpsampleStep, mDestStage.getWritePointer (c), blocks);
         return;
     }

@@ -2,7 +2,7 @@
 // KYRSRC<T>: block-wise multichannel sample-rate conversion with a linear-phase Kaiser-windowed
 // sinc low-pass. Equal rates pass through; integer factors run the filter split into its phases
 // (up-sampling never multiplies the stuffed zeros, down-sampling computes only the kept outputs),
-// short phases through SSE2 row kernels, long ones through an FFT filter bank at the lower rate;
+// short phases through row kernels (SSE2, or AVX2 with FMA where the processor has them), long ones through an FFT filter bank at the lower rate;
 // other ratios run a polyphase L/M filter. Input waits in a ring primed with silence so the first
 // block already yields output. T is the precision of the filter and its buffers; audio in and out
 // is float.
@@ -11,6 +11,7 @@
 #include "dsp/KYRCircBufferM.h"
 #include "dsp/KYRKaiserWindow.h"
 #include "dsp/KYRPolyphaseFFT.h"
+#include "dsp/KYRSRCKernels.h"
 #include "dsp/KYRSRCDesign.h"
 #include "vector/KYRArray.h"
 
@@ -24,6 +25,11 @@ public:
     explicit KYRSRC (KYRSRCProfile profile = KYRSRCProfile::host) : mProfile (profile) {}
     KYRSRC (const KYRSRC&) = delete;
     KYRSRC& operator= (const KYRSRC&) = delete;
+
+    // Chooses the inner loops' instruction set (tests run each one); setup otherwise takes the
+    // processor's widest (kyrSRCKernels). Throws "KYRSRC: choose the kernels before setup" after setup.
+    void setKernels (const KYRSRCKernelTable<T>& kernels);
+    const KYRSRCKernelTable<T>& getKernels() const noexcept { return *mKernels; }
 
     // Prepares the converter once. Throws "KYRSRC: can't call setup twice", "KYRSRC: source Sr
     // is out of bounds", "KYRSRC: dest Sr is out of bounds" or, for rate pairs whose filter would
@@ -55,17 +61,18 @@ private:
     void buildPhaseTaps();
     void upsample (unsigned inputs) noexcept;
 
-    // Phases shorter than this run the SSE2 row kernel (up) or the kernel library's strided
+    // Phases shorter than this run the row kernel (up) or the kernel library's strided
     // correlation (down); longer ones the FFT filter bank when a call is long enough to pay for
     // its transforms, else the kernel library's correlation.
     static constexpr unsigned kLongPhaseLength = 64;
-    // Short down-sampling phases run the SSE2 row kernel up to this factor; above it, a phase's
+    // Short down-sampling phases run the row kernel up to this factor; above it, a phase's
     // gathering costs more than it saves against the kernel library's strided correlation.
     static constexpr unsigned kRowDecimatorMaxFactor = 4;
     void zeroSlotAfterNewest() noexcept;
     bool silenceSkipping() const noexcept;
 
     KYRSRCProfile mProfile;
+    const KYRSRCKernelTable<T>* mKernels = nullptr;
     unsigned mNumChannels = 0;
     bool mSetupSuccess = false;
     KYRSRCDesign mDesign;

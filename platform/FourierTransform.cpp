@@ -257,6 +257,27 @@ void* checkedPlan (typename Fftw<T>::Plan plan)
     return static_cast<void*> (plan);
 }
 
+// The out-of-place real forward and inverse plans of length n between signal (n values) and spectrum
+// (n + 2), under the planner lock, with any wisdom a background build has finished since.
+template <typename T>
+void makeRealPlans (unsigned length, T* signal, T* spectrumValues, void*& forwardPlan, void*& inversePlan)
+{
+    std::lock_guard<std::mutex> lock (plannerMutex());
+    importLateFourierWisdom();
+    const int n = int (length);
+    auto* spectrum = reinterpret_cast<typename Fftw<T>::Complex*> (spectrumValues);
+    forwardPlan = checkedPlan<T> (Fftw<T>::realForward (n, signal, spectrum));
+    try
+    {
+        inversePlan = checkedPlan<T> (Fftw<T>::realInverse (n, spectrum, signal));
+    }
+    catch (...)
+    {
+        Fftw<T>::destroy (forwardPlan);
+        forwardPlan = nullptr;
+        throw;
+    }
+}
 } // namespace
 
 bool isTransformLength (unsigned length) noexcept
@@ -270,20 +291,7 @@ RealFourier<T>::RealFourier (unsigned length)
     : mLength ((checkLength (length), length)), mSpectrum (std::size_t (length) + 2), mSignal (length)
 {
     processorHasAvx(); // settle the check here rather than on the first transform
-    std::lock_guard<std::mutex> lock (plannerMutex());
-    importLateFourierWisdom();
-    const int n = int (length);
-    auto* spectrum = reinterpret_cast<typename Fftw<T>::Complex*> (mSpectrum.data());
-    mForwardPlan = checkedPlan<T> (Fftw<T>::realForward (n, mSignal.data(), spectrum));
-    try
-    {
-        mInversePlan = checkedPlan<T> (Fftw<T>::realInverse (n, spectrum, mSignal.data()));
-    }
-    catch (...)
-    {
-        Fftw<T>::destroy (mForwardPlan);
-        throw;
-    }
+    makeRealPlans<T> (length, mSignal.data(), mSpectrum.data(), mForwardPlan, mInversePlan);
 }
 
 template <typename T>
@@ -393,6 +401,69 @@ void SplitComplexFourier<T>::inverse (const T* srcRe, const T* srcIm, T* dstRe, 
         dstIm[i] = outIm[i] * scale;
 }
 
+//==============================================================================
+template <typename T>
+bool InterleavedRealFourier<T>::acceptsLength (unsigned length) noexcept
+{
+    return isTransformLength (length) || (length % 3 == 0 && length >= 6 && isTransformLength (length / 3));
+}
+
+template <typename T>
+InterleavedRealFourier<T>::InterleavedRealFourier (unsigned length)
+    : mLength (length), mSpectrum (std::size_t (length) + 2), mSignal (length)
+{
+    if (! acceptsLength (length))
+        throw std::invalid_argument ("kyr::platform: interleaved real transform length must be 2^k or 3 x 2^k, at least 2");
+    makeRealPlans<T> (length, mSignal.data(), mSpectrum.data(), mForwardPlan, mInversePlan);
+}
+
+template <typename T>
+InterleavedRealFourier<T>::~InterleavedRealFourier()
+{
+    destroyPlan<T> (mForwardPlan);
+    destroyPlan<T> (mInversePlan);
+}
+
+// The plans were made out of place on aligned arrays; FFTW runs them on other arrays of the same
+// alignment, so only unaligned caller arrays go through the planning arrays.
+template <typename T>
+void InterleavedRealFourier<T>::forward (const T* src, T* spectrum) noexcept
+{
+    T* in = const_cast<T*> (src); // r2c keeps its input
+    if (! Fftw<T>::aligned (src))
+    {
+        std::memcpy (mSignal.data(), src, sizeof (T) * mLength);
+        in = mSignal.data();
+    }
+    if (Fftw<T>::aligned (spectrum))
+        Fftw<T>::runForward (mForwardPlan, in, spectrum);
+    else
+    {
+        Fftw<T>::runForward (mForwardPlan, in, mSpectrum.data());
+        std::memcpy (spectrum, mSpectrum.data(), sizeof (T) * (mLength + 2));
+    }
+}
+
+template <typename T>
+void InterleavedRealFourier<T>::inverse (T* spectrum, T* dst) noexcept
+{
+    T* in = spectrum;
+    if (! Fftw<T>::aligned (spectrum))
+    {
+        std::memcpy (mSpectrum.data(), spectrum, sizeof (T) * (mLength + 2));
+        in = mSpectrum.data();
+    }
+    if (Fftw<T>::aligned (dst))
+        Fftw<T>::runInverse (mInversePlan, in, dst);
+    else
+    {
+        Fftw<T>::runInverse (mInversePlan, in, mSignal.data());
+        std::memcpy (dst, mSignal.data(), sizeof (T) * mLength);
+    }
+}
+
+template class InterleavedRealFourier<float>;
+template class InterleavedRealFourier<double>;
 template class RealFourier<float>;
 template class RealFourier<double>;
 template class SplitComplexFourier<float>;

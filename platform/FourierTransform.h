@@ -65,6 +65,39 @@ private:
     void* mInversePlan = nullptr;
 };
 
+// A real transform on FFTW's own interleaved spectrum (N/2 + 1 complex bins, 2 x (N/2 + 1) values,
+// bin 0 = DC and bin N/2 = Nyquist with zero imaginary parts), unscaled both ways, for callers that
+// work on that layout (the sample-rate converter's filter banks): no packing, no scaling pass. Lengths
+// 2^k and 3 x 2^k (at least 2), so a block can fit a call's length more closely than a power of two.
+template <typename T>
+class InterleavedRealFourier
+{
+public:
+    // Throws std::invalid_argument for other lengths; std::bad_alloc / std::runtime_error as RealFourier.
+    explicit InterleavedRealFourier (unsigned length);
+    ~InterleavedRealFourier();
+    InterleavedRealFourier (const InterleavedRealFourier&) = delete;
+    InterleavedRealFourier& operator= (const InterleavedRealFourier&) = delete;
+
+    unsigned length() const noexcept { return mLength; }
+    static bool acceptsLength (unsigned length) noexcept;
+
+    // src[N] -> spectrum[N + 2], unscaled. The arrays must not overlap.
+    void forward (const T* src, T* spectrum) noexcept;
+    // spectrum[N + 2] -> dst[N], unscaled (N times the inverse transform). Overwrites the spectrum;
+    // the arrays must not overlap.
+    void inverse (T* spectrum, T* dst) noexcept;
+
+private:
+    unsigned mLength;
+    AlignedBlock<T> mSpectrum; // the planning arrays, and staging for unaligned caller arrays
+    AlignedBlock<T> mSignal;
+    void* mForwardPlan = nullptr;
+    void* mInversePlan = nullptr;
+};
+
+extern template class InterleavedRealFourier<float>;
+extern template class InterleavedRealFourier<double>;
 extern template class RealFourier<float>;
 extern template class RealFourier<double>;
 extern template class SplitComplexFourier<float>;

@@ -104,6 +104,9 @@ std::vector<unsigned> fourierWisdomSizes()
     std::vector<unsigned> sizes;
     for (unsigned n = 64; n <= 32768; n *= 2)
         sizes.push_back (n);
+    // the sample-rate converter's filter banks also use three times a power of two
+    for (unsigned n = 192; n <= 12288; n *= 2)
+        sizes.push_back (n);
     return sizes;
 }
 

@@ -22,7 +22,8 @@ void setFourierWisdomFolder (const std::string& folder);
 // The wisdom file of one precision inside folder.
 std::string fourierWisdomFile (const std::string& folder, bool doublePrecision);
 
-// The transform lengths wisdom is computed for: 64 .. 32768, every power of two.
+// The transform lengths wisdom is computed for: 64 .. 32768, every power of two, and 192 .. 12288, three
+// times a power of two (the sample-rate converter's filter banks).
 std::vector<unsigned> fourierWisdomSizes();
 
 // Starts a process that measures real forward and inverse plans of the given lengths for both

@@ -2,16 +2,23 @@
 // and libsamplerate (best sinc), on the same signal: a 2x up-and-down chain at 44.1 kHz, a
 // 44.1 -> 48 kHz conversion and the saturation oversampler's up-and-down chains by 2/4/8/16,
 // stereo, 512-frame blocks. Counters: frames/s (input frames at the outer rate) and the measured
-// stopband attenuation in dB.
+// stopband attenuation in dB. Our FFT filter banks plan with the wisdom kyr-fft-wisdom measured into
+// the cache folder (KYR_FFT_WISDOM_DIR or the plug-in's own) when it is there, as the plug-in does
+// after start; KYR_BENCH_FFT_PLANS=estimate keeps FFTW's estimated plans. The labels and the
+// context line "fft_plans" say which were used.
 
 #include "dsp/KYROversampler.h"
 #include "dsp/KYRSRC.h"
+#include "platform/FourierWisdom.h"
 
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 #include <soxr.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -19,6 +26,30 @@ namespace
 {
 constexpr unsigned kBlock = 512;
 constexpr unsigned kChannels = 2;
+
+// Imports the FFT wisdom once (unless estimate plans are asked for) and returns which plans our
+// converters are made with.
+const std::string& fftPlans()
+{
+    static const std::string plans = [] {
+        const char* mode = std::getenv ("KYR_BENCH_FFT_PLANS");
+        std::string result = "estimate";
+        if (mode == nullptr || std::strcmp (mode, "estimate") != 0)
+        {
+            const auto folder = kyr::platform::fourierWisdomFolder();
+            if (kyr::platform::loadFourierWisdom (folder, false) == kyr::platform::FourierWisdomState::Imported)
+                result = "wisdom";
+            benchmark::AddCustomContext ("fft_plans", result == "wisdom" ? "measured (wisdom from " + folder + ")"
+                                                                         : "estimate (no wisdom in " + folder + ")");
+        }
+        else
+            benchmark::AddCustomContext ("fft_plans", "estimate (KYR_BENCH_FFT_PLANS=estimate)");
+        return result;
+    }();
+    return plans;
+}
+// before main, so the context line is printed with the others
+[[maybe_unused]] const bool kPlansChosen = ! fftPlans().empty();
 
 // One direction of one library, planar float in and out.
 struct Converter
@@ -164,9 +195,11 @@ std::vector<std::vector<float>> testSignal (unsigned frames)
     return x;
 }
 
-const char* libraryName (int library)
+std::string libraryName (int library)
 {
-    return library == ours ? "ours_double" : library == oursFloat ? "ours_float" : library == soxrHQ ? "soxr_HQ" : "libsamplerate_best";
+    if (library == ours || library == oursFloat)
+        return std::string (library == ours ? "ours_double/" : "ours_float/") + fftPlans();
+    return library == soxrHQ ? "soxr_HQ" : "libsamplerate_best";
 }
 
 void chain2x (benchmark::State& state)
@@ -277,7 +310,7 @@ void oversampler (benchmark::State& state)
 {
     const auto factor = unsigned (state.range (0));
     const bool useSoxr = state.range (1) != 0;
-    state.SetLabel (useSoxr ? "soxr_HQ" : "ours_oversampler");
+    state.SetLabel (useSoxr ? std::string ("soxr_HQ") : "ours_oversampler/" + fftPlans());
     OversamplerChain chain (useSoxr, factor, kChannels);
     const auto x = testSignal (kBlock);
     for (auto _ : state)

@@ -142,11 +142,12 @@ std::string caseName (const Case& c, unsigned channels, bool isFloat)
 // Runs the converter and the model side by side over odd block sizes and returns the largest
 // difference of any output sample; the output counts must agree block by block.
 template <typename T>
-double largestDifference (const Case& cs, unsigned channels)
+double largestDifference (const Case& cs, unsigned channels, const KYRSRCKernelTable<T>& kernels)
 {
     const std::vector<unsigned> blocks { 37, 64, 1, 129, 2000, 3, 97, 700 };
     const unsigned maxBlock = 2000;
     KYRSRC<T> src (cs.profile);
+    src.setKernels (kernels);
     src.setup (cs.from, maxBlock, cs.to, channels);
     ReferenceSRC ref (cs.profile, cs.from, cs.to, maxBlock, channels);
 
@@ -190,6 +191,16 @@ const Case kCases[] = {
     { KYRSRCProfile::oversampler, 384000, 48000 }, { KYRSRCProfile::oversampler, 44100, 705600 },
     { KYRSRCProfile::oversampler, 705600, 44100 }, { KYRSRCProfile::oversampler, 44100, 48000 },
 };
+
+// The baseline kernels, and the widest this processor runs when that is another set.
+template <typename T>
+std::vector<const KYRSRCKernelTable<T>*> kernelSets()
+{
+    std::vector<const KYRSRCKernelTable<T>*> sets { &kyrSRCKernels<T> (2, false) };
+    if (&kyrSRCKernels<T>() != sets[0])
+        sets.push_back (&kyrSRCKernels<T>());
+    return sets;
+}
 } // namespace
 
 TEST (KYRSRCReference, EveryModeMatchesTheDirectSumPerChannel)
@@ -197,8 +208,12 @@ TEST (KYRSRCReference, EveryModeMatchesTheDirectSumPerChannel)
     for (const Case& cs : kCases)
         for (unsigned channels : { 1u, 2u, 3u, 5u })
         {
-            EXPECT_LE (largestDifference<float> (cs, channels), 1.0e-6) << caseName (cs, channels, true);
-            EXPECT_LE (largestDifference<double> (cs, channels), 1.0e-6) << caseName (cs, channels, false);
+            for (const auto* kernels : kernelSets<float>())
+                EXPECT_LE (largestDifference<float> (cs, channels, *kernels), 1.0e-6)
+                    << caseName (cs, channels, true) << " " << kernels->name;
+            for (const auto* kernels : kernelSets<double>())
+                EXPECT_LE (largestDifference<double> (cs, channels, *kernels), 1.0e-6)
+                    << caseName (cs, channels, false) << " " << kernels->name;
         }
 }
 

@@ -2,11 +2,13 @@
 #include "dsp/KYROversampler.h"
 #include "dsp/KYRSRC.h"
 #include "tests/signals/AllocationCounter.h"
+#include "vector/KYRInstructionSet.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -347,4 +349,30 @@ TEST (KYRSRC, ProcessingAllocatesNothing)
         up.reset (0.0);
     }
     EXPECT_EQ (AllocationCounter::newCalls(), before);
+}
+
+TEST (KYRSRCKernels, TheWidestSetTheProcessorRunsIsChosen)
+{
+    struct Row { int level; bool fma; const char* name; unsigned floats, doubles; };
+    const Row rows[] = { { 2, false, "SSE2", 4, 2 }, { 7, true, "SSE2", 4, 2 }, { 8, false, "SSE2", 4, 2 },
+                         { 8, true, "AVX2+FMA", 8, 4 }, { 10, true, "AVX2+FMA", 8, 4 } };
+    for (const auto& r : rows)
+    {
+        EXPECT_STREQ (kyrSRCKernels<float> (r.level, r.fma).name, r.name) << r.level;
+        EXPECT_STREQ (kyrSRCKernels<double> (r.level, r.fma).name, r.name) << r.level;
+        EXPECT_EQ (kyrSRCKernels<float> (r.level, r.fma).width, r.floats) << r.level;
+        EXPECT_EQ (kyrSRCKernels<double> (r.level, r.fma).width, r.doubles) << r.level;
+    }
+    KYRSRC<float> src (KYRSRCProfile::oversampler);
+    src.setup (44100, 64, 176400, 2);
+    EXPECT_EQ (&src.getKernels(), &kyrSRCKernels<float>());
+    EXPECT_EQ (&kyrSRCKernels<float>(), &kyrSRCKernels<float> (vKYR_instructionSetLevel(), vKYR_hasFMA3()));
+    EXPECT_EQ (errorText ([&] { src.setKernels (kyrSRCKernels<float> (2, false)); }),
+               "KYRSRC: choose the kernels before setup");
+
+    // the runs on an emulated processor (tests/dsp/CMakeLists.txt) name the set it must get
+    if (const char* expected = std::getenv ("KYR_EXPECTED_SRC_KERNELS"))
+    {
+        EXPECT_STREQ (src.getKernels().name, expected);
+    }
 }

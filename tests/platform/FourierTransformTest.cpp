@@ -308,3 +308,42 @@ TEST (PlatformFourier, ObjectsBuiltOnSeveralThreadsAtOnceAllWork)
     for (int t = 0; t < 6; ++t)
         EXPECT_EQ (failures[t], 0) << "thread " << t;
 }
+
+// The interleaved transform against the naive DFT for both length families, on aligned and on
+// unaligned (offset by one value) arrays, and the inverse back to N times the signal.
+template <typename T>
+void checkInterleaved (unsigned n, size_t offset)
+{
+    kyr::platform::InterleavedRealFourier<T> fft (n);
+    const auto x = randomSignal<T> (n, n + unsigned (offset));
+    AlignedBlock<T> in (n + 1), spectrum (n + 3), back (n + 1);
+    std::copy (x.begin(), x.end(), in.data() + offset);
+    fft.forward (in.data() + offset, spectrum.data() + offset);
+    std::vector<long double> re (x.begin(), x.end()), im (n, 0.0L);
+    const Spectrum expected = naiveDft (re, im);
+    double worst = 0.0;
+    for (unsigned k = 0; k <= n / 2; ++k)
+    {
+        worst = std::max (worst, double (std::abs ((long double) spectrum[offset + 2 * k] - expected[k].real())));
+        worst = std::max (worst, double (std::abs ((long double) spectrum[offset + 2 * k + 1] - expected[k].imag())));
+    }
+    EXPECT_LT (worst, tolerance<T> (n) * std::sqrt (double (n))) << n << " offset " << offset;
+    fft.inverse (spectrum.data() + offset, back.data() + offset);
+    worst = 0.0;
+    for (unsigned i = 0; i < n; ++i)
+        worst = std::max (worst, std::fabs (double (back[offset + i]) / double (n) - double (x[i])));
+    EXPECT_LT (worst, tolerance<T> (n)) << n << " offset " << offset;
+}
+
+TEST (PlatformFourier, InterleavedRealTransformMatchesTheDftForBothLengthFamilies)
+{
+    using kyr::platform::InterleavedRealFourier;
+    for (unsigned n : { 2u, 6u, 16u, 48u, 384u, 512u })
+        for (size_t offset : { size_t (0), size_t (1) })
+        {
+            checkInterleaved<float> (n, offset);
+            checkInterleaved<double> (n, offset);
+        }
+    for (unsigned bad : { 0u, 1u, 3u, 5u, 10u, 36u, 1000u })
+        EXPECT_THROW (InterleavedRealFourier<float> f (bad), std::invalid_argument) << bad;
+}
