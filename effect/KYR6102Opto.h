@@ -43,6 +43,13 @@ public:
                   KYR6102MeterCapture* optoCapture, unsigned n, bool detectOnly);
     // Detector, converters and gain delay back to unity; active cleared.
     void reset();
+    // The HQ graph's audio latency delay back to silence. reset keeps it: on deactivation the signal
+    // it holds must still come out.
+    void clearLatencyDelay() noexcept
+    {
+        if (mOversampling)
+            mOversampling->mLatencyDelay.clear();
+    }
 
     bool isOversampled() const noexcept { return mOversampling != nullptr; }
     // Samples of delay the section adds (the same whether it processes or not).

@@ -120,6 +120,13 @@ void AnalogTapeI::clearState()
     mWasActive = 0;
 }
 
+void AnalogTapeI::clearFilters()
+{
+    mRecordEq.reset();
+    mWetHighPass->reset();
+    mDryHighPass->reset();
+}
+
 void AnalogTapeI::reset()
 {
     if (mOversampling)

@@ -37,6 +37,9 @@ public:
     void clearState();
     // Clears the oversampler's latency delay.
     void reset() override;
+    // Record equaliser and both high-passes back to rest (the graph's reset; a bypass keeps them so
+    // the dry signal runs on without a step).
+    void clearFilters();
 
     // Samples by which the output follows the input (the oversampler's latency, or 0).
     unsigned getLatency() const noexcept;

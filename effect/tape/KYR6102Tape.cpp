@@ -75,6 +75,7 @@ void Tape::reset()
 {
     mShared.thd.reset();
     mTapeI.clearState();
+    mTapeI.clearFilters();
     mTapeI.reset();
     mShared.preStage.reset();
     if (mModelTwoDelay.isPrepared())

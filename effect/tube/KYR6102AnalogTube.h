@@ -66,6 +66,13 @@ public:
     void process (KYRAudioBuffer<double>& buffer, KYR6102MeterCapture& capture, unsigned n);
     // Back to rest: detectors, bias fades, filters, converters, ripple.
     void reset() override;
+    // The oversampler's latency delay back to silence. reset keeps it, so that a stage switching off
+    // goes on delaying the signal it already holds without a gap; nothing without an oversampler.
+    void clearLatencyDelay() noexcept
+    {
+        if (mShaper)
+            mShaper->clearDelay();
+    }
 
     // The next block reseeds the hiss with the seed.
     void requestReseed() noexcept { mReseed = 1; }

@@ -34,6 +34,8 @@ public:
 
     // Converters primed with silence again; the latency delay keeps its contents.
     void reset() noexcept;
+    // The latency delay back to silence.
+    void clearDelay() noexcept { mSat.mLatencyDelay.clear(); }
 
     int getLatency() const noexcept { return mSat.mOversampler.latency; }
     int getFactor() const noexcept { return mSat.mFactor; }
