@@ -16,6 +16,13 @@ bool KYRInterpolatedDelay::setup (int type, unsigned numChannels, unsigned maxBl
     return mPrepared;
 }
 
+void KYRInterpolatedDelay::clear() noexcept
+{
+    KYRDelay<double>::clear();
+    if (mInterpolator.mPreFilter)
+        mInterpolator.mPreFilter->reset();
+}
+
 void KYRInterpolatedDelay::write (const KYRAudioBuffer<double>& block, unsigned numSamples) noexcept
 {
     if (mInterpolator.mHasPreFilter == 0)

@@ -25,6 +25,9 @@ public:
     unsigned getLatency() const noexcept { return mLatency; }
     const KYRInterpolatorOS& getInterpolator() const noexcept { return mInterpolator; }
 
+    // Empties the ring and the pre-filter's memory: the pre-filter is not on any graph's reset list.
+    void clear() noexcept override;
+
     // Through the pre-filter when there is one.
     void write (const KYRAudioBuffer<double>& block, unsigned numSamples) noexcept override;
     bool write (const KYRArray<double>& source, unsigned numSamples) noexcept override;

@@ -255,6 +255,28 @@ TEST (InterpolatedDelayTest, PreFilterShapesTheStoredSignal)
         ASSERT_EQ (span[i], modulated[i]) << i;
 }
 
+TEST (InterpolatedDelayTest, ClearForgetsThePreFilterToo)
+{
+    // after loud noise and a clear, a pre-filtered line answers an impulse as a new one does
+    constexpr double rate = 96000.0;
+    const auto modulation = [] (unsigned s) { return 6.0 + 5.0 * std::sin (s * 0.013); };
+    std::vector<std::vector<double>> impulse (2, std::vector<double> (600, 0.0));
+    impulse[0][2] = impulse[1][2] = 1.0;
+
+    KYRInterpolatedDelay fresh;
+    fresh.setup (2, 2, 128, 16, rate, 2);
+    const auto expected = runDelay (fresh, impulse, 128, modulation, 5);
+
+    KYRInterpolatedDelay used;
+    used.setup (2, 2, 128, 16, rate, 2);
+    runDelay (used, noise (2, 777, 9), 128, modulation, 6);
+    used.clear();
+    const auto got = runDelay (used, impulse, 128, modulation, 5);
+    for (unsigned ch = 0; ch < 2; ++ch)
+        for (unsigned s = 0; s < 600; ++s)
+            ASSERT_NEAR (got[ch][s], expected[ch][s], 1e-12) << "channel " << ch << " sample " << s;
+}
+
 TEST (InterpolatedDelayTest, WriteAndReadAllocateNothing)
 {
     KYRInterpolatedDelay delay;
