@@ -3,6 +3,7 @@
 // pre-stage, at 48 kHz and in the HQ graph at 96 kHz with its oversampled curve; AnalogTapeII at
 // 48 kHz. Reported as a realtime factor: seconds of audio per second of CPU, 512-sample blocks at
 // the base rate (1024 at 96 kHz).
+#include "BenchSignal.h"
 #include "effect/tape/KYR6102AnalogTapeI.h"
 #include "effect/tape/KYR6102AnalogTapeII.h"
 #include "effect/tape/KYR6102DynamicPreStage.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <random>
 
 using namespace KYR6102AnalogTape;
 
@@ -21,21 +21,6 @@ namespace
 {
 constexpr unsigned kChannels = 2;
 constexpr unsigned kBaseBlock = 512;
-
-void fillNoise (KYRAudioBuffer<double>& b, unsigned n)
-{
-    std::mt19937 rng (1);
-    std::uniform_real_distribution<double> d (-0.5, 0.5);
-    for (unsigned c = 0; c < b.getNumChannels(); ++c)
-        for (unsigned i = 0; i < n; ++i)
-            b.getWritePointer (c)[i] = d (rng);
-}
-
-void report (benchmark::State& state, unsigned block, double rate)
-{
-    state.counters["realtime"] = benchmark::Counter (double (state.iterations()) * block / rate,
-                                                     benchmark::Counter::kIsRate);
-}
 
 template <typename Model, typename... Extra>
 void runModel (benchmark::State& state, double rate, int mode, Extra... extra)
@@ -59,17 +44,16 @@ void runModel (benchmark::State& state, double rate, int mode, Extra... extra)
     shared.preStage.setKneeOffset (row.preStageOffset);
     shared.preStage.setWanderRange (std::min (row.preStageWander, 1.0 - row.preStageOffset));
 
-    KYRAudioBuffer<double> source (kChannels, block), x (kChannels, block);
-    fillNoise (source, block);
+    BenchSignal signal (0.5, 1, block);
     for (auto _ : state)
     {
-        x.copyFrom (source, block);
+        auto& x = signal.fill();
         shared.noise.updateParameters();
         model.process (x, block, shared);
         map.clearChanges();
         benchmark::DoNotOptimize (x.getReadPointer (1));
     }
-    report (state, block, rate);
+    BenchSignal::reportRealtime (state, rate, block);
 }
 
 void BM_AnalogTapeI_Mode0_48k (benchmark::State& state) { runModel<AnalogTapeI> (state, 48000.0, 0, false); }
@@ -89,15 +73,14 @@ void BM_DynamicPreStage_48k (benchmark::State& state)
     stage.setDepth (1.0);
     stage.setKneeOffset (0.2);
     stage.setWanderRange (0.5);
-    KYRAudioBuffer<double> source (kChannels, kBaseBlock), x (kChannels, kBaseBlock);
-    fillNoise (source, kBaseBlock);
+    BenchSignal signal (0.5, 1, kBaseBlock);
     for (auto _ : state)
     {
-        x.copyFrom (source, kBaseBlock);
+        auto& x = signal.fill();
         stage.process (x, kBaseBlock);
         benchmark::DoNotOptimize (x.getReadPointer (1));
     }
-    report (state, kBaseBlock, rate);
+    BenchSignal::reportRealtime (state, rate, kBaseBlock);
 }
 
 BENCHMARK (BM_AnalogTapeI_Mode0_48k);

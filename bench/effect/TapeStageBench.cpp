@@ -2,12 +2,12 @@
 // noises (noise key 0 dB) and the graph's wow engine (amount 100 %), in mode 0 (model one without
 // pre-stage), 6 (model one with the pre-stage) and 8 (model two), at 48 kHz and in the HQ graph at
 // 96 kHz. Realtime factor: seconds of audio per second of CPU, 512-sample host blocks.
+#include "BenchSignal.h"
 #include "effect/tape/KYR6102Tape.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
 
 using KYR6102AnalogTape::Tape;
 
@@ -38,23 +38,17 @@ void KYR6102AnalogTape_Tape (benchmark::State& state)
     stage.setParameter (KYR6102AnalogTape::kTapeMode, float (mode));
     stage.setParameter (KYR6102AnalogTape::kTapeNoiseDb, 0.0f);
 
-    KYRAudioBuffer<double> source (kChannels, block), x (kChannels, block);
-    std::mt19937 rng (1);
-    std::uniform_real_distribution<double> d (-0.5, 0.5);
-    for (unsigned c = 0; c < kChannels; ++c)
-        for (unsigned i = 0; i < block; ++i)
-            source.getWritePointer (c)[i] = d (rng);
+    BenchSignal signal (0.5, 1, block);
 
     for (auto _ : state)
     {
-        x.copyFrom (source, block);
+        auto& x = signal.fill();
         wow->prepareBlock();
         stage.process (x, nullptr, block);
         wow->clearChanges();
         benchmark::DoNotOptimize (x.getReadPointer (1));
     }
-    state.counters["realtime"] = benchmark::Counter (double (state.iterations()) * kHostBlock / kHostRate,
-                                                     benchmark::Counter::kIsRate);
+    BenchSignal::reportRealtime (state, kHostRate, kHostBlock);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 // offset, amount 200 %). Reported as a realtime factor (seconds of audio per second) and the heap the
 // engine holds (the delay line dominates).
 
+#include "BenchSignal.h"
 #include "effect/tape/KYR6117DSP.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +12,6 @@
 #include <malloc.h>
 
 #include <memory>
-#include <random>
 
 namespace
 {
@@ -53,21 +53,15 @@ void KYR6117DSP_process (benchmark::State& state)
     }
 
     const unsigned block = kHostBlock * (factor == 0 ? 1 : factor);
-    KYRAudioBuffer<double> input (kChannels, block), buffer (kChannels, block);
-    std::mt19937 rng (3);
-    std::uniform_real_distribution<double> d (-0.5, 0.5);
-    for (unsigned c = 0; c < kChannels; ++c)
-        for (unsigned i = 0; i < block; ++i)
-            input.getWritePointer (c)[i] = d (rng);
+    BenchSignal signal (0.5, 3, block);
 
     for (auto _ : state)
     {
-        buffer.copyFrom (input, block);
+        auto& buffer = signal.fill();
         engine->process64 (buffer, buffer, nullptr, block);
         benchmark::DoNotOptimize (buffer.getReadPointer (1));
     }
-    state.counters["realtime"] = benchmark::Counter (double (state.iterations()) * kHostBlock / kHostRate,
-                                                     benchmark::Counter::kIsRate);
+    BenchSignal::reportRealtime (state, kHostRate, kHostBlock);
     state.counters["heapBytes"] = benchmark::Counter (double (heapBytes));
 }
 
