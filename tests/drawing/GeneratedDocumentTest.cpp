@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 
 using namespace drawingtest;
 using juce::QMDrawingData;
@@ -97,7 +96,9 @@ TEST (GeneratedDocument, MembersCountsAndKeys)
     }
     EXPECT_EQ ((*root)["hud-controls"], Json::object());
     EXPECT_EQ ((*root)["flags"], Json::parse (R"({"arm": []})"));
-    EXPECT_TRUE (std::regex_match ((*root)["md5"].get<std::string>(), std::regex ("[0-9a-f]{32}")));
+    const auto md5 = (*root)["md5"].get<std::string>();
+    EXPECT_EQ (md5.size(), 32u);
+    EXPECT_EQ (md5.find_first_not_of ("0123456789abcdef"), std::string::npos) << md5;
     EXPECT_TRUE (allFinite (*root));
 }
 
