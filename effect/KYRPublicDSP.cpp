@@ -106,9 +106,9 @@ KYRPublicDSP::KYRPublicDSP (const HostConfig& config, bool hqMode, GraphFactory 
     mSwapPending.store (hqMode ? 1 : 0);
     switchToUpcomingDSP (false, false);
 
-    const uint32_t latency = getLatencySamples (mActiveDSP);
-    mPendingLatency.store (latency);
-    mActiveLatency.store (latency);
+    // the graph prepared for a swap (none after a start in HQ) is the pending one from the start
+    mActiveLatency.store (getLatencySamples (mActiveDSP));
+    mPendingLatency.store (getLatencySamples (mUpcomingDSP != nullptr ? mUpcomingDSP : mActiveDSP));
 
     mHostInput = KYRAudioBuffer<float> (inputs + sideChain, maxBlock);
     mOutputHolder = KYRAudioBuffer<float> (outputs, 0);
