@@ -160,7 +160,7 @@ KYR6102DSP::KYR6102DSP (const HostConfig& config, unsigned oversamplingFactor)
 
     mWow->setParameter (KYR6117DSP::kAoo, 0.0f, true);
     mWow->setParameter (KYR6117DSP::kShape, 28.0f, true);
-    mStages.mTape.setWow (mWow);
+    mStages.setWow (mWow);
     mChildren.push_back (mWow);
 
     setLevelRamp (mDrive, kLevelRangeDb, kLevelDbPerSecond, mSampleRate);
