@@ -2,7 +2,7 @@
 // carries over, the reported latency, quick toggles, and that nothing on the audio side waits for
 // the work thread.
 
-#include "tests/dsphost/DSPHostRig.h"
+#include "tests/dsphost/EffectHostRig.h"
 #include "tests/signals/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -330,4 +330,36 @@ TEST (HQSwap, NoAllocationOnTheProcessingThreadAcrossChangesAndASwapToAReadyGrap
     for (int b = 0; b < 20; ++b)
         rig.block (half.data(), kBlock, false);
     EXPECT_EQ (AllocationCounter::threadNewCalls() - before, 0);
+}
+
+TEST (HQSwap, EffectGraphsBuiltAndFreedOnTheWorkThreadWhileAnotherThreadProcesses)
+{
+    DSPHostRig rig = effectRig (48000.0, false);
+    const auto input = noise (kBlock, 0.3f, 8);
+    bool last = false;
+    std::thread audio ([&] {
+        std::mt19937 rng (3);
+        for (int b = 0; b < 400; ++b)
+        {
+            if (b % 25 == 0)
+            {
+                last = std::uniform_int_distribution<int> (0, 1) (rng) != 0;
+                rig.host->setParameter (KYRPublicDSP::kHQMode, last ? 1.0f : 0.0f);
+                rig.host->setParameter (2, std::uniform_real_distribution<float> (0.0f, 200.0f) (rng));
+            }
+            rig.block (input.data(), std::uniform_int_distribution<unsigned> (1, kBlock) (rng), false);
+            for (unsigned c = 0; c < 2; ++c)
+                ASSERT_TRUE (std::isfinite (rig.outputs[c][0]));
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        while ((rig.host->isSwapPending() || rig.host->isHQActive() != last) && std::chrono::steady_clock::now() < end)
+        {
+            rig.block (input.data(), kBlock, false);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    audio.join();
+    EXPECT_FALSE (rig.host->isSwapPending());
+    EXPECT_EQ (rig.host->isHQActive(), last);
 }
