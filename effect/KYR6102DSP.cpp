@@ -261,6 +261,8 @@ void KYR6102DSP::advanceRouting (unsigned n)
     mRouting.advance (n);
     if (! mRouting.mSwitchedThisBlock)
         return;
+    // The key just applied includes every change asked for during the fade-out: no further cycle.
+    mRouting.mSwitchRequested = false;
     // a new order or position starts from rest, at silence
     mFilter.mTiltEq.reset();
     mFilter.mEmphasis.reset();

@@ -169,8 +169,16 @@ struct GraphRig
     std::vector<std::vector<float>> run (size_t count, const Signal& input, unsigned blockSize = 0,
                                          const std::function<void (size_t)>& afterBlock = {})
     {
-        const unsigned b = blockSize == 0 ? block : blockSize;
         std::vector<std::vector<float>> out (io.getNumChannels());
+        feed (count, input, blockSize, afterBlock, &out);
+        return out;
+    }
+
+    // The same without keeping the output (and without allocating, when out is null).
+    void feed (size_t count, const Signal& input, unsigned blockSize = 0, const std::function<void (size_t)>& afterBlock = {},
+               std::vector<std::vector<float>>* out = nullptr)
+    {
+        const unsigned b = blockSize == 0 ? block : blockSize;
         for (size_t done = 0; done < count;)
         {
             const unsigned n = unsigned (std::min<size_t> (b, count - done));
@@ -178,14 +186,14 @@ struct GraphRig
                 for (unsigned i = 0; i < n; ++i)
                     io.getWritePointer (c)[i] = input (c, fed + i);
             processBlock (n);
-            for (unsigned c = 0; c < io.getNumChannels(); ++c)
-                out[c].insert (out[c].end(), io.getReadPointer (c), io.getReadPointer (c) + n);
+            if (out != nullptr)
+                for (unsigned c = 0; c < io.getNumChannels(); ++c)
+                    (*out)[c].insert ((*out)[c].end(), io.getReadPointer (c), io.getReadPointer (c) + n);
             fed += n;
             done += n;
             if (afterBlock)
                 afterBlock (done);
         }
-        return out;
     }
 
     KYRAbstractDSP::HostConfig config;
