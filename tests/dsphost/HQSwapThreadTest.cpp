@@ -363,3 +363,20 @@ TEST (HQSwap, EffectGraphsBuiltAndFreedOnTheWorkThreadWhileAnotherThreadProcesse
     EXPECT_FALSE (rig.host->isSwapPending());
     EXPECT_EQ (rig.host->isHQActive(), last);
 }
+
+TEST (HQSwap, DestroyingTheHostDuringABuildLetsTheBuildFinishAndFreesEveryGraph)
+{
+    SwapRig rig (true);
+    rig.runConstant (1.0f, kBlock, kBlock);
+    rig.control->hold();
+    rig.setHQ (false);
+    ASSERT_TRUE (rig.control->waitUntilBuildWaits (std::chrono::milliseconds (5000)));
+    std::thread releaser ([&] {
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        rig.control->release();
+    });
+    rig.host.reset();
+    releaser.join();
+    EXPECT_EQ (rig.control->builds, 3); // both at construction, and the held one
+    EXPECT_EQ (rig.control->alive, 0);
+}
