@@ -78,3 +78,43 @@ TEST (GraphLatency, SaturationPositionDividesOutExactlyTheGainItApplied)
                     << k.hostRate << " factor " << k.factor << " tape mode " << tapeMode;
         }
 }
+
+// The graph's own wiring (ramps, routing fade, opto with its gain delay, wow engine) does not depend
+// on how the host cuts the stream: random block sizes give what full blocks give. (The tube, tape,
+// filter and emphasis sections update some coefficients once per block and are left out.)
+TEST (GraphLatency, RandomBlockSizesGiveTheSameOutputAsFullBlocks)
+{
+    for (unsigned factor : { 0u, 2u })
+    {
+        const Settings sets[] = {
+            {},
+            { { kOptoOn, 1.0f }, { kOptoAmount, 150.0f }, { kOptoPosition, 0.0f }, { kDrive, 40.0f }, { kOutputGain, -6.0f } },
+            { { kOptoOn, 1.0f }, { kOptoAmount, 200.0f }, { kOptoPosition, 3.0f }, { kDrive, 30.0f } },
+            { { kTapeOn, 1.0f }, { kTapeAmount, 0.0f }, { kWowRippleOn, 1.0f }, { kWowAmount, 60.0f }, { kCalibrationTrim, 3.0f } },
+        };
+        for (const Settings& s : sets)
+        {
+            GraphRig whole (48000.0, factor), cut (48000.0, factor);
+            for (GraphRig* g : { &whole, &cut })
+            {
+                g->set (everythingOff());
+                g->set (s);
+            }
+            const Signal x = sine (0.7, 300.0, whole.rate);
+            const auto a = whole.run (whole.samples (200), x);
+            std::vector<float> b;
+            uint32_t r = 12345;
+            while (b.size() < a[0].size())
+            {
+                r = r * 1664525u + 1013904223u;
+                const unsigned n = unsigned (std::min<size_t> (1 + (r >> 8) % cut.block, a[0].size() - b.size()));
+                const auto y = cut.run (n, x, n);
+                b.insert (b.end(), y[0].begin(), y[0].end());
+            }
+            double worst = 0.0;
+            for (size_t i = 0; i < b.size(); ++i)
+                worst = std::max (worst, double (std::fabs (a[0][i] - b[i])));
+            EXPECT_LT (worst, 1e-6) << "factor " << factor << " settings " << s.size();
+        }
+    }
+}

@@ -232,3 +232,79 @@ TEST (GraphMeters, ProcessInPlaceMatchesProcessIntoAnotherBuffer)
         }
     }
 }
+
+// The double-precision entry point runs the same chain: its output rounds to the float path's, and
+// the input meter sees the block it was given.
+TEST (GraphMeters, Process64MatchesTheFloatPath)
+{
+    for (unsigned factor : { 0u, 2u })
+    {
+        GraphRig f (48000.0, factor, 256);
+        GraphRig d (48000.0, factor, 256);
+        MeterTap tap (d);
+        tap.audio (KYR6102DSP::kInputMeter);
+        d.dsp->getMeterMessaging().open();
+        for (GraphRig* g : { &f, &d })
+        {
+            g->set (heavy());
+            g->set (kRandomization, 0.0f);
+        }
+        const Signal x = sine (0.6, 440.0, f.rate);
+        KYRAudioBuffer<double> io (2, d.block);
+        for (int b = 0; b < 12; ++b)
+        {
+            const auto y = f.run (f.block, x);
+            for (unsigned c = 0; c < 2; ++c)
+                for (unsigned i = 0; i < d.block; ++i)
+                    io.getWritePointer (c)[i] = x (c, size_t (b) * d.block + i);
+            KYRAudioBuffer<float> input (2, d.block);
+            input.copyFrom (io, d.block);
+            d.dsp->prepareBlock();
+            d.dsp->process64 (io, io, nullptr, d.block);
+            d.dsp->clearChanges();
+            KYRAudioBuffer<float> rounded (2, d.block);
+            rounded.copyFrom (io, d.block);
+            ASSERT_EQ (firstSamples (rounded, d.block), y) << "factor " << factor << " block " << b;
+
+            tap.clear();
+            d.dsp->getMeterMessaging().dispatch();
+            ASSERT_EQ (tap.blocks[KYR6102DSP::kInputMeter].size(), 1u);
+            EXPECT_EQ (tap.blocks[KYR6102DSP::kInputMeter][0], firstSamples (input, d.block));
+        }
+    }
+}
+
+// reset reseeds the tube and tape hiss: the same input after two resets comes out with the same hiss
+// once the stage's slower followers have forgotten the previous run (the tube's take longer than
+// 300 ms, so there the difference need only have fallen well below the hiss).
+TEST (GraphMeters, ResetRestartsTheHissFromItsSeed)
+{
+    struct Case
+    {
+        unsigned on, noise;
+        double tolerance; // relative to the hiss
+    };
+    for (const Case k : { Case { kTapeOn, kTapeNoise, 1e-4 }, Case { kTubeOn, kTubeNoise, 0.1 } })
+    {
+        GraphRig g (48000.0, 0, 256);
+        g.set (everythingOff());
+        g.set ({ { k.on, 1.0f }, { k.noise, 100.0f } });
+        const Signal x = sine (0.2, 440.0, g.rate);
+        g.feed (g.samples (200), x);
+        std::vector<std::vector<float>> runs[2];
+        for (auto& y : runs)
+        {
+            g.dsp->reset();
+            g.fed = 0;
+            y = g.run (g.samples (300), x);
+        }
+        const size_t from = g.samples (200);
+        const double hiss = delayError (runs[0][0], x, 0, g.latency(), from);
+        EXPECT_GT (hiss, 1e-3) << "the hiss must be there";
+        double worst = 0.0;
+        for (unsigned c = 0; c < 2; ++c)
+            for (size_t i = from; i < runs[0][c].size(); ++i)
+                worst = std::max (worst, double (std::fabs (runs[0][c][i] - runs[1][c][i])));
+        EXPECT_LT (worst, k.tolerance * hiss) << k.on;
+    }
+}
