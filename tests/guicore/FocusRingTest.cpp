@@ -161,6 +161,20 @@ TEST (FocusRingDash, WholePeriodsFitTheLength)
     }
 }
 
+// a white ring of the shape around (x, y, w, h)
+juce::QMXFocusRing::Data whiteRing (int shape, float x, float y, float w, float h)
+{
+    juce::QMXFocusRing::Data ring (1);
+    ring.hasShape = 1;
+    ring.shape = shape;
+    ring.x = x;
+    ring.y = y;
+    ring.width = w;
+    ring.height = h;
+    ring.colour = { 1, 1, 1, 1 };
+    return ring;
+}
+
 // how many pixels along the ring's top edge the stroke covers
 int coveredAlongTop (const juce::QMXFocusRing::Data& ring, float& phase)
 {
@@ -174,13 +188,7 @@ int coveredAlongTop (const juce::QMXFocusRing::Data& ring, float& phase)
 
 TEST (FocusRingDash, TheRingIsDashedAndATinyRingSolid)
 {
-    juce::QMXFocusRing::Data ring (1);
-    ring.hasShape = 1;
-    ring.x = 0;
-    ring.y = 0;
-    ring.width = 50;
-    ring.height = 10;
-    ring.colour = { 1, 1, 1, 1 };
+    auto ring = whiteRing (0, 0, 0, 50, 10);
     float phase = 0.0f;
     const int dashed = coveredAlongTop (ring, phase);
     EXPECT_FLOAT_EQ (phase, -0.011111112f);
@@ -200,14 +208,7 @@ TEST (FocusRingDash, TheRingIsDashedAndATinyRingSolid)
 
 TEST (FocusRingDash, TheTwoLineShapeDrawsAboveAndBelow)
 {
-    juce::QMXFocusRing::Data ring (1);
-    ring.hasShape = 1;
-    ring.shape = 3;
-    ring.x = 0;
-    ring.y = 10;
-    ring.width = 40;
-    ring.height = 10;
-    ring.colour = { 1, 1, 1, 1 };
+    auto ring = whiteRing (3, 0, 10, 40, 10);
     ring.dashLength = 100.0f; // one dash longer than either line
     ring.gapLength = 1.0f;
     const auto path = juce::QMXFocusRingParent::ringPath (ring, 0, 0);
