@@ -1,8 +1,9 @@
 #pragma once
-// The interface languages and their English names: the names the language preference stores and
-// shows as its labels.
+// The interface languages, their English names (the names the language preference stores and shows as
+// its labels), their native names (what the language menu shows) and the language of a system code.
 
 #include <string>
+#include <string_view>
 
 namespace QMXLanguage
 {
@@ -37,4 +38,12 @@ inline std::string englishName (int language)
         return {};
     return names[language];
 }
+
+// The native name of a language index; empty outside 0..12.
+std::string nativeName (int language);
+
+// The language of a system language code such as "en-US", "pt_BR.UTF-8" or "zh-Hant-TW": 0..11, English
+// for anything unknown. Chinese codes of Taiwan, Hong Kong and Macau, and Traditional script codes, give
+// Traditional Chinese; every other Chinese code Simplified.
+int languageFromCode (std::string_view code);
 } // namespace QMXLanguage

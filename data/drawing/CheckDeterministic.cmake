@@ -1,0 +1,17 @@
+# Runs the drawing generator twice into fresh folders and fails unless both outputs are identical.
+file(REMOVE_RECURSE ${WORK})
+foreach(run a b)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${GENERATOR} ${TABLE} ${FONTS} ${WORK}/${run}
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "generator run ${run} failed: ${rc}")
+  endif()
+endforeach()
+foreach(f QMXDrawingDocumentData.cpp 6102_i18n.gz)
+  file(SHA256 ${WORK}/a/${f} ha)
+  file(SHA256 ${WORK}/b/${f} hb)
+  if(NOT ha STREQUAL hb)
+    message(FATAL_ERROR "${f} differs between two runs")
+  endif()
+endforeach()
+message(STATUS "both outputs identical")

@@ -1,0 +1,96 @@
+#include "data/drawing/generator/QMXTextOutliner.h"
+
+#include "platform/canvas/QMXShaper.h"
+#include "platform/canvas/QMXTextBlob.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace kyr::drawing
+{
+using namespace kyr::canvas;
+
+namespace
+{
+// Collects the shaped runs into a text blob, advancing the pen run by run.
+class BlobRunHandler final : public QMXShaperRunHandler
+{
+public:
+    void beginLine() override { mPen = {}; }
+    void runInfo (const RunInfo&) override {}
+    void commitRunInfo() override {}
+    Buffer runBuffer (const RunInfo& info) override
+    {
+        const auto text = static_cast<int> (info.utf8End - info.utf8Begin);
+        auto run = mBuilder.allocRunTextPos (info.font, static_cast<int> (info.glyphCount), text);
+        return { run.glyphs, run.positions, nullptr, run.clusters, mPen };
+    }
+    void commitRunBuffer (const RunInfo& info) override
+    {
+        mPen.x += info.advance.x;
+        mPen.y += info.advance.y;
+    }
+    void commitLine() override {}
+
+    QMXTextBlobRef make() { return mBuilder.make(); }
+    float advance() const noexcept { return mPen.x; }
+
+private:
+    QMXTextBlobBuilder mBuilder;
+    QMXPoint mPen;
+};
+
+QMXTypefaceRef load (const std::string& path)
+{
+    auto typeface = QMXTypeface::makeFromFile (path);
+    if (typeface == nullptr)
+        throw std::runtime_error ("cannot read the font " + path);
+    return typeface;
+}
+
+QMXTypefaceRef atWeight (const QMXTypefaceRef& typeface, float weight)
+{
+    const QMXVariation wght { QMXTypeface::tag ("wght"), weight };
+    return QMXTypeface::withVariations (typeface, std::span (&wght, 1));
+}
+} // namespace
+
+QMXTextOutliner::QMXTextOutliner (const Fonts& fonts)
+{
+    const auto latin = load (fonts.latin);
+    mLatinRegular = atWeight (latin, 500.0f);
+    mLatinBold = atWeight (latin, 700.0f);
+    mCjk = load (fonts.cjk);
+    mArabicHebrew = load (fonts.arabicHebrew);
+    mArabicHebrewBold = load (fonts.arabicHebrewBold);
+}
+
+QMXFont QMXTextOutliner::fontFor (const std::string& code, float size, bool bold) const
+{
+    if (code == "ko" || code == "ja" || code == "zh-Hans" || code == "zh-Hant")
+        return QMXFont (mCjk, size);
+    if (code == "ar" || code == "he")
+        return QMXFont (bold ? mArabicHebrewBold : mArabicHebrew, size);
+    return QMXFont (bold ? mLatinBold : mLatinRegular, size);
+}
+
+QMXOutlinedText QMXTextOutliner::outline (std::string_view utf8, const std::string& code, float size, bool bold) const
+{
+    BlobRunHandler handler;
+    // the fallback is asked only for characters the script's font lacks (none in the table)
+    if (! QMXShaper::shape (utf8, fontFor (code, size, bold), {}, 1.0e6f, handler, { "DejaVu Sans", 400 }))
+        throw std::runtime_error ("cannot shape " + std::string (utf8));
+    QMXOutlinedText result;
+    result.advance = handler.advance();
+    if (const auto blob = handler.make())
+        result.path = blob->outline();
+    return result;
+}
+
+float QMXTextOutliner::measureLatin (std::string_view utf8, float size, bool bold) const
+{
+    BlobRunHandler handler;
+    QMXShaper::shape (utf8, QMXFont (bold ? mLatinBold : mLatinRegular, size), {}, 1.0e6f, handler, { "DejaVu Sans", 400 });
+    return handler.advance();
+}
+} // namespace kyr::drawing
