@@ -61,42 +61,37 @@ TEST_F (LayoutComponent, OnlyTheListsWhoseInputsChangedAreRebuilt)
     EXPECT_FALSE (layout.getWantsKeyboardFocus());
     Target target;
 
-    layout.paint (target.g);
-    EXPECT_EQ (counting.labelCalls, 1);
-    EXPECT_EQ (counting.backgroundCalls, 1);
+    // paints once and gives how many times each reader ran so far
+    const auto paintCounting = [&] {
+        layout.paint (target.g);
+        return std::pair { counting.labelCalls, counting.backgroundCalls };
+    };
+    using Calls = std::pair<int, int>;
+
+    EXPECT_EQ (paintCounting(), Calls (1, 1));
     EXPECT_EQ (counting.lastLanguage, 2);
     EXPECT_TRUE (counting.lastAdvanced);
     EXPECT_EQ (target.image.getPixelAt (1, 1).getARGB(), 0xffff0000u);
     EXPECT_EQ (target.image.getPixelAt (5, 1).getARGB(), 0xff0000ffu); // labels over the background
 
-    layout.paint (target.g);
-    EXPECT_EQ (counting.labelCalls, 1);
-    EXPECT_EQ (counting.backgroundCalls, 1);
+    EXPECT_EQ (paintCounting(), Calls (1, 1));
 
     layout.setLanguage (5);
-    layout.paint (target.g);
-    EXPECT_EQ (counting.labelCalls, 2);
-    EXPECT_EQ (counting.backgroundCalls, 1);
+    EXPECT_EQ (paintCounting(), Calls (2, 1));
     EXPECT_EQ (counting.lastLanguage, 5);
     EXPECT_EQ (layout.drawnLanguage, 5);
 
     layout.setDarkMode (1);
-    layout.paint (target.g);
-    EXPECT_EQ (counting.labelCalls, 3);
-    EXPECT_EQ (counting.backgroundCalls, 2);
+    EXPECT_EQ (paintCounting(), Calls (3, 2));
     EXPECT_EQ (counting.lastLayer, 1);
 
     layout.setVisibleParameters ({ 3, 7 });
-    layout.paint (target.g);
-    EXPECT_EQ (counting.labelCalls, 4);
-    EXPECT_EQ (counting.backgroundCalls, 3);
+    EXPECT_EQ (paintCounting(), Calls (4, 3));
     EXPECT_EQ (counting.lastParameters, (std::set<int> { 3, 7 }));
 
     // setting a value that is already drawn rebuilds nothing
     layout.setLanguage (5);
-    layout.paint (target.g);
-    EXPECT_EQ (counting.labelCalls, 4);
-    EXPECT_EQ (counting.backgroundCalls, 3);
+    EXPECT_EQ (paintCounting(), Calls (4, 3));
 }
 
 TEST_F (LayoutComponent, AnEmptyLayoutDrawsNothingAndHoldsNoImage)
