@@ -43,29 +43,34 @@ TEST (GPUCheckThreads, DetectionRunsOnceAcrossThreads)
 TEST (FocusRingThreads, ACopyAlwaysHoldsOneWholeWrittenShape)
 {
     juce::QMXFocusRing ring (5);
+    ring.setRingShape (0, 0, 0, 0, 0, 0);
+    juce::QMXFocusRing::Data shapes[2] { juce::QMXFocusRing::Data (5), juce::QMXFocusRing::Data (5) };
+    for (int k = 0; k < 2; ++k)
+    {
+        juce::QMXFocusRing scratch (5);
+        const auto v = static_cast<float> (k + 1);
+        scratch.setRingShape (v, 2 * v, 3 * v, 4 * v, 5 * v, k == 0 ? 0xff102030u : 0x80405060u);
+        shapes[k] = *scratch.ringData;
+    }
     std::atomic<bool> stop { false };
     std::thread writer ([&] {
-        for (int i = 0; ! stop.load(); ++i)
+        for (int i = 0; ! stop.load (std::memory_order_relaxed); ++i)
         {
-            const auto v = static_cast<float> (i % 1000);
-            // the colour's blue byte carries the same counter
-            ring.setRingShape (v, v, v, v, v, 0xff000000u | static_cast<std::uint32_t> (i % 1000 % 256));
-            ring.ringData->modify ([v] (auto& d) { d.transform = { 1, 0, v, 0, 1, v }; });
+            const auto v = static_cast<float> (i % 2 + 1);
+            ring.setRingShape (v, 2 * v, 3 * v, 4 * v, 5 * v, i % 2 == 0 ? 0xff102030u : 0x80405060u);
         }
     });
-    int mixed = 0;
-    for (int n = 0; n < 200000; ++n)
-    {
-        const juce::QMXFocusRing::Data copy (*ring.ringData);
-        if (copy.hasShape == 0)
-            continue;
-        const float v = copy.x;
-        const auto blue = static_cast<int> (std::lround (copy.colour[2] * 255.0f));
-        if (copy.y != v || copy.width != v || copy.height != v || copy.cornerRadius != v || blue != static_cast<int> (v) % 256)
-            ++mixed;
-    }
+    int mixed = 0, copies = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (300);
+    while (std::chrono::steady_clock::now() < end)
+        for (int n = 0; n < 1000; ++n, ++copies)
+        {
+            const juce::QMXFocusRing::Data copy (*ring.ringData);
+            if (copy.x != 0.0f && ! copy.sameAs (shapes[0]) && ! copy.sameAs (shapes[1]))
+                ++mixed;
+        }
     stop.store (true);
     writer.join();
-    EXPECT_EQ (mixed, 0);
+    EXPECT_EQ (mixed, 0) << "of " << copies << " copies";
 }
 } // namespace
