@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <utility>
 #include <vector>
 
@@ -120,15 +119,18 @@ DisplayAdapterInfo describeDevice (const std::string& deviceString)
 {
     DisplayAdapterInfo info;
     info.deviceString = deviceString;
-    std::smatch match;
-    static const std::regex digits ("\\d+");
-    if (std::regex_search (deviceString, match, digits))
+    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    const auto first = std::find_if (deviceString.begin(), deviceString.end(), isDigit);
+    if (first != deviceString.end())
     {
-        // an unsigned 32-bit number, as on the system the table was written for; too large keeps 1
+        // the first run of digits as an unsigned 32-bit number, as on the system the table was written
+        // for; too large keeps 1
+        const auto last = std::find_if_not (first, deviceString.end(), isDigit);
+        const char* begin = deviceString.data() + (first - deviceString.begin());
+        const char* end = deviceString.data() + (last - deviceString.begin());
         std::uint32_t value = 0;
-        const auto text = match.str();
-        const auto [ptr, ec] = std::from_chars (text.data(), text.data() + text.size(), value);
-        if (ec == std::errc() && ptr == text.data() + text.size())
+        const auto [ptr, ec] = std::from_chars (begin, end, value);
+        if (ec == std::errc() && ptr == end)
             info.model = static_cast<int> (value);
     }
     std::string upper = deviceString;
@@ -214,6 +216,8 @@ constinit std::atomic<std::uint8_t> verdict { unknown };
     return true;
 }();
 } // namespace
+
+bool accelerationVerdictStored() noexcept { return verdict.load() != unknown; }
 
 bool accelerationVerdict() noexcept
 {

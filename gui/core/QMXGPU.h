@@ -48,4 +48,6 @@ private:
 namespace QMXStartup
 {
 bool accelerationVerdict() noexcept;
-}
+// whether the library's static initialisation has stored the verdict yet
+bool accelerationVerdictStored() noexcept;
+} // namespace QMXStartup

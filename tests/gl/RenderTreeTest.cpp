@@ -349,11 +349,14 @@ TEST_F (RenderTree, AScaleChangeRecreatesEveryTexture)
 TEST_F (RenderTree, TheRingIsDrawnAroundTheFocusedComponent)
 {
     auto& control = make<RingBox>();
+    auto& holder = make<Box> (0x00000000); // a transparent Skia parent
     auto& window = make<juce::Component>();
     onMessage ([&] {
         control.setBounds (100, 80, 60, 30);
         control.setRingShape (0, 0, 60, 30, 0, 0xffffffff);
-        host->editor.addAndMakeVisible (control);
+        holder.setBounds (0, 0, W, H);
+        holder.addAndMakeVisible (control);
+        host->editor.addAndMakeVisible (holder);
         host->overlay.toFront (false);
         window.setBounds (0, 0, W, H);
         window.addAndMakeVisible (host->editor);
@@ -366,6 +369,9 @@ TEST_F (RenderTree, TheRingIsDrawnAroundTheFocusedComponent)
     host->frame();
     host->frame(); // the ring data reaches the painter in one pass and is painted in the next
     EXPECT_EQ (host->overlay.getBounds(), juce::Rectangle<int> (92, 72, 76, 46));
+    EXPECT_EQ (control.getScaffold()->mFocusState, 1u);
+    EXPECT_EQ (holder.getScaffold()->mFocusState, 2u);
+    EXPECT_EQ (host->overlay.getScaffold()->mFocusState, 0u);
 
     // the stroke runs 3 units outside the control; dashes leave gaps, so count the lit pixels
     int lit = 0;

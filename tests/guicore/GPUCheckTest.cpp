@@ -127,6 +127,8 @@ TEST_F (FakeSysfs, OfTwoCardsTheBootDisplayWins)
 
 TEST (GPUCheck, TheProcessVerdictMatchesItsAdapter)
 {
+    // stored while the program loaded, before any test ran
+    EXPECT_TRUE (QMXStartup::accelerationVerdictStored());
     const auto& info = QMXGPU::getDisplayAdapterInfo();
     EXPECT_EQ (&info, &QMXGPU::getDisplayAdapterInfo());
     EXPECT_EQ (QMXGPU::isAccelerationAllowed(), QMXGPU::isAccelerationAllowed (info));
