@@ -21,6 +21,7 @@
 
 class QMXTexture;
 class QMXRenderTarget;
+class QMXGPUContext;
 
 namespace juce
 {
@@ -66,6 +67,13 @@ public:
 
     const std::shared_ptr<Scaffold>& getScaffold() const noexcept { return scaffold; }
 
+    // Message thread, every editor tick: appends the nodes of the parent's children. The clip is in the
+    // parent's coordinates; an invalid clip stands for the whole parent. Plain JUCE components are
+    // flattened away: the Skia components below them become siblings at this level.
+    static void collectChildNodes (Component& parent, KYRChecked<Rectangle<float>> clip, std::vector<RenderNode>& out);
+    // this component's node, with its subtree, for a clip in its own coordinates
+    RenderNode makeRenderNode (const Rectangle<float>& clip);
+
 protected:
     std::shared_ptr<Scaffold> scaffold;
 };
@@ -100,6 +108,16 @@ public:
     std::uint32_t getColour (int id) const;
     // message thread; copy on write of the overrides; does not ask for a repaint
     void setColour (int id, std::uint32_t argb);
+
+    // The render pass (render thread). update applies a new node description and never touches GL;
+    // renderToTexture repaints this node on the CPU only when its size, scale, clip or repaint flag asks
+    // for it; compositeTree draws the subtree into the current render target.
+    void update (const NodeInfo& info);
+    void renderToTexture (QMXGPUContext& context);
+    void paintWithPainter (QMXTexture& texture, QMXRenderTarget* renderTarget, kyr::canvas::QMXCanvas& canvas, bool surfaceRecreated);
+    void renderTree (QMXGPUContext& context);
+    bool subtreeNeedsComposite() const;
+    void compositeTree (QMXGPUContext& context);
 
     std::uint8_t mForceRenderTarget = 0;
     std::uint8_t mNeedsComposite = 1;
