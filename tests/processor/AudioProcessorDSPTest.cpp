@@ -2,13 +2,13 @@
 #include "definition/QMXParameterTable.h"
 #include "processor/QMXChannelConfiguration.h"
 #include "tests/processor/ProcessorTestSupport.h"
-#include "tests/signals/AllocationCounter.h"
 #include "tests/support/SilentAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
 
 namespace
@@ -122,6 +122,58 @@ TEST_F (ProcessorDSPTest, ANewBlockSizeGivesANewHostAndNewBuffers)
     EXPECT_EQ (params->hostSampleRate, rate);
     EXPECT_EQ (params->inputLayoutCode, 1);
     EXPECT_EQ (params->latency, p->getLatencySamples());
+}
+
+TEST_F (ProcessorDSPTest, AFailingDSPConstructorLeavesTheHostBuffersAndReferencesAsTheyWere)
+{
+    p->prepareToPlay (rate, 64);
+    const auto host = p->getDSPHost();
+    auto recording = recordingFactory (log);
+    p->setDSPGraphFactory ([recording] (const KYRAbstractDSP::HostConfig& config, unsigned factor) -> std::shared_ptr<KYRAbstractDSP> {
+        if (config.maxBlockSize == 512)
+            throw std::runtime_error ("no graph");
+        return recording (config, factor);
+    });
+    EXPECT_THROW (p->prepareToPlay (rate, 512), std::runtime_error);
+    EXPECT_EQ (p->getDSPHost(), host);
+    EXPECT_EQ (param (3).dspHost.lock(), std::static_pointer_cast<QMXDSPHostLink> (host));
+
+    auto buffer = ramp (2, 64);
+    const auto input = buffer;
+    juce::MidiBuffer midi;
+    log->records.clear();
+    p->processBlock (buffer, midi);
+    ASSERT_EQ (log->records.size(), 1u);
+    EXPECT_EQ (log->records[0].numSamples, 64u) << "the old buffers still hold one prepared block";
+    EXPECT_EQ (buffer.getSample (1, 63), input.getSample (1, 63));
+}
+
+TEST_F (ProcessorDSPTest, ALatencyChangeOnTheAudioThreadReachesTheHostFromTheMessageThread)
+{
+    p->prepareToPlay (rate, 64);
+    const int plainLatency = p->getLatencySamples();
+    ASSERT_EQ (plainLatency, 2);
+    param (44).setValue (1.0f);
+
+    std::thread audio ([&] {
+        auto buffer = ramp (2, 64);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 20000 && ! p->getDSPHost()->isHQActive(); ++i)
+        {
+            p->processBlock (buffer, midi);
+            std::this_thread::yield();
+        }
+    });
+    audio.join();
+    ASSERT_TRUE (p->getDSPHost()->isHQActive());
+    const int hqLatency = static_cast<int> (p->getDSPHost()->getReportedLatency());
+    ASSERT_NE (hqLatency, plainLatency);
+    EXPECT_EQ (p->getLatencySamples(), plainLatency) << "the audio thread only stored it";
+    EXPECT_EQ (p->getUIParamsForTimer().read()->latency, hqLatency) << "published at the swap";
+    EXPECT_EQ (p->getUIParamsForTimer().read()->dspBlockSize, 128);
+
+    runMessageThreadCalls();
+    EXPECT_EQ (p->getLatencySamples(), hqLatency);
 }
 
 TEST_F (ProcessorDSPTest, HighQualityStartsOnlyWhenHQModeIsExactlyOne)
@@ -269,6 +321,55 @@ TEST_F (ProcessorDSPTest, MappedEventsSplitTheBlockAndCarryTheTransport)
     p->removeListener (&listener);
     EXPECT_EQ (listener.events, (std::vector<std::pair<int, float>> { { 2, -1.0f }, { 2, -2.0f }, { 2, 0.0f } }));
     EXPECT_FALSE (param (2).midiChanged.load());
+    p->setPlayHead (nullptr);
+}
+
+TEST_F (ProcessorDSPTest, TheTransportReachesTheEditorQueuesOnlyWhileTheyHaveAConsumer)
+{
+    struct Editor : QMXProcessorEditorInterface
+    {
+        void hostTempoChanged (double bpm) override { calls.push_back ("tempo " + std::to_string (int (bpm))); }
+        void hostBeatAndTempoChanged (double beat, double bpm) override
+        {
+            calls.push_back ("beat " + std::to_string (int (beat)) + " " + std::to_string (int (bpm)));
+        }
+        void restartSketchClock() override { calls.push_back ("clock"); }
+        void resetSketch() override { calls.push_back ("reset"); }
+        std::vector<std::string> calls;
+    } editor;
+    const auto runEditor = [&] {
+        p->getEditorTimerQueue().run (&editor);
+        p->getEditorRenderQueue().run (&editor);
+    };
+
+    TestPlayHead head;
+    head.position = juce::AudioPlayHead::PositionInfo();
+    head.position->setBpm (90.0);
+    head.position->setPpqPosition (8.0);
+    p->setPlayHead (&head);
+    p->prepareToPlay (rate, 64);
+    auto buffer = ramp (2, 64);
+    juce::MidiBuffer midi;
+
+    p->processBlock (buffer, midi);
+    runEditor();
+    EXPECT_TRUE (editor.calls.empty()) << "no editor open";
+
+    p->getEditorTimerQueue().setConsumerActive (true);
+    p->getEditorRenderQueue().setConsumerActive (true);
+    head.position->setIsPlaying (true);
+    p->processBlock (buffer, midi);
+    p->processBlock (buffer, midi);
+    runEditor();
+    EXPECT_EQ (editor.calls, (std::vector<std::string> { "tempo 90", "tempo 90", "clock", "beat 8 90", "beat 8 90" }))
+        << "the clock restarts once, when playback starts";
+
+    editor.calls.clear();
+    head.position->setBpm ({});
+    p->processBlock (buffer, midi);
+    runEditor();
+    EXPECT_TRUE (editor.calls.empty()) << "a beat position without a tempo is not handed on";
+    EXPECT_FALSE (p->getTransportCache().beatPosition.isValid());
     p->setPlayHead (nullptr);
 }
 
