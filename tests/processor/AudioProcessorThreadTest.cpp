@@ -44,10 +44,8 @@ juce::AudioBuffer<float> noise (int n)
     return b;
 }
 
-TEST (ProcessorThreads, StateCallsFromAnotherThreadWhileProcessing)
+TEST_F (ProcessorThreadTest, StateCallsFromAnotherThreadWhileProcessing)
 {
-    juce::MessageManager::getInstance();
-    auto p = makeProcessor();
     p->prepareToPlay (48000.0, 128);
 
     // Two chunks with different values and MIDI maps.
@@ -105,9 +103,6 @@ TEST (ProcessorThreads, StateCallsFromAnotherThreadWhileProcessing)
     p->processBlock (buffer, none);
     EXPECT_EQ (p->getAudioThreadMidiMap().find (Type::controller, 2), 11);
     EXPECT_EQ (p->getAudioThreadMidiMap().find (Type::controller, 1), -1);
-
-    p.reset();
-    juce::MessageManager::deleteInstance();
 }
 TEST_F (ProcessorThreadTest, ALatencyChangeOnTheAudioThreadReachesTheHostFromTheMessageThread)
 {
