@@ -311,6 +311,7 @@ void KYR6102AnalogTube::reset()
     if (mBiasShaper)
         mBiasShaper->reset();
     mRipple.reset();
+    mNoiseFilter.reset();
     mBiasChainActive = true;
     mProcessed = false;
 }
