@@ -53,6 +53,11 @@ public:
 
     void updateChannelPointers();
 
+    // A holder (a buffer built with 0 samples, owning nothing) lends its channels from elsewhere: the
+    // owner points each channel at memory it owns and sets the sample count before every use.
+    void setChannelPointer (unsigned channel, T* data) noexcept { mChannels[channel] = data; }
+    void setNumSamples (unsigned numSamples) noexcept { mNumSamples = numSamples; }
+
     // Stride in elements for numSamples samples when channel starts need alignmentBytes alignment.
     static unsigned strideFor (unsigned numSamples, unsigned alignmentBytes) noexcept;
 

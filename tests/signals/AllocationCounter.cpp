@@ -14,10 +14,13 @@ std::atomic<std::int64_t> gDelete { 0 };
 std::atomic<std::int64_t> gAligned { 0 };
 std::atomic<const void*> gWatched { nullptr };
 std::atomic<bool> gWatchedFreed { false };
+// The same count per thread, so a test can leave out what other threads (a work thread) allocate.
+thread_local std::int64_t tThreadAllocations = 0;
 
 void* allocate (std::size_t size)
 {
     gNew.fetch_add (1, std::memory_order_relaxed);
+    ++tThreadAllocations;
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -35,6 +38,7 @@ void deallocate (void* p) noexcept
 } // namespace
 
 std::int64_t AllocationCounter::newCalls() { return gNew.load() + gAligned.load(); }
+std::int64_t AllocationCounter::threadNewCalls() { return tThreadAllocations; }
 std::int64_t AllocationCounter::liveAllocations() { return gNew.load() - gDelete.load(); }
 
 void AllocationCounter::watchForFree (const void* p)
@@ -69,6 +73,7 @@ extern "C" int posix_memalign (void** result, std::size_t alignment, std::size_t
     using Fn = int (*) (void**, std::size_t, std::size_t);
     static const Fn next = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, "posix_memalign"));
     gAligned.fetch_add (1, std::memory_order_relaxed);
+    ++tThreadAllocations;
     return next (result, alignment, size);
 }
 
@@ -77,5 +82,6 @@ extern "C" void* aligned_alloc (std::size_t alignment, std::size_t size)
     using Fn = void* (*) (std::size_t, std::size_t);
     static const Fn next = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, "aligned_alloc"));
     gAligned.fetch_add (1, std::memory_order_relaxed);
+    ++tThreadAllocations;
     return next (alignment, size);
 }

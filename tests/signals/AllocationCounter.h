@@ -9,6 +9,8 @@ namespace AllocationCounter
 {
 // Every allocation so far: operator new, posix_memalign and aligned_alloc.
 std::int64_t newCalls();
+// The allocations of the calling thread only (all three kinds), so that a work thread's do not count.
+std::int64_t threadNewCalls();
 // Allocations made and not yet freed by the whole program.
 std::int64_t liveAllocations();
 // Watches one address returned by operator new: watchedWasFreed turns true once operator delete
