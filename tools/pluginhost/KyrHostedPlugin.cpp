@@ -45,6 +45,12 @@ bool setMainLayout (juce::AudioPluginInstance& plugin, const juce::AudioChannelS
     return plugin.setBusesLayout (layout);
 }
 
+void pumpMessages (int milliseconds)
+{
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating())
+        messages->runDispatchLoopUntil (milliseconds);
+}
+
 bool setMainChannels (juce::AudioPluginInstance& plugin, int inputs, int outputs)
 {
     return setMainLayout (plugin, juce::AudioChannelSet::canonicalChannelSet (inputs),

@@ -25,4 +25,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& file, d
 bool setMainChannels (juce::AudioPluginInstance& plugin, int inputs, int outputs);
 bool setMainLayout (juce::AudioPluginInstance& plugin, const juce::AudioChannelSet& input,
                     const juce::AudioChannelSet& output);
+// Runs the message loop for a while: a VST3 plug-in reports changes such as its latency through
+// the host's message thread.
+void pumpMessages (int milliseconds);
 } // namespace kyr::host

@@ -128,6 +128,7 @@ int main (int argc, char* argv[])
 
     plugin->setNonRealtime (false);
     plugin->prepareToPlay (sampleRate, options.blockSize);
+    kyr::host::pumpMessages (20);
 
     const int numSamples = input.getNumSamples();
     const int channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels(), options.channels);
@@ -149,6 +150,7 @@ int main (int argc, char* argv[])
         for (int c = 0; c < options.channels; ++c)
             output.copyFrom (c, start, block, c, 0, n);
     }
+    kyr::host::pumpMessages (20);
     const int latency = plugin->getLatencySamples();
     plugin->releaseResources();
     plugin.reset();
