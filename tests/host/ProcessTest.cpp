@@ -89,7 +89,6 @@ TEST_P (HostProcess, ImpulseDelayedByTheReportedLatencyAtEveryRate)
             setPlain01 (*plugin, hqMode, hq);
             plugin->prepareToPlay (rate, 512);
             // let an HQ swap settle, then report
-            const auto silence = juce::AudioBuffer<float> (2, static_cast<int> (rate * 0.3));
             juce::AudioBuffer<float> quiet (2, static_cast<int> (rate * 0.3));
             quiet.clear();
             processAll (*plugin, quiet, 512);
@@ -101,7 +100,9 @@ TEST_P (HostProcess, ImpulseDelayedByTheReportedLatencyAtEveryRate)
             EXPECT_EQ (kyr::host::firstSampleAbove (out, 1, 0.25f), latency);
             EXPECT_NEAR (out.getSample (0, std::max (latency, 0)), 0.5f, 1e-3);
             if (hq > 0.0f)
+            {
                 EXPECT_GT (latency, 0);
+            }
         }
 }
 
@@ -131,7 +132,9 @@ TEST_P (HostProcess, AcceptsMonoAndStereoLayoutsAndRefusesOthers)
         // JUCE's VST2 host takes any layout of counts it can offer without asking the plug-in, so
         // refusals are seen through VST3 only
         if (format == PluginFormat::vst3)
+        {
             EXPECT_EQ (accepted, c.accepted);
+        }
         else if (! c.accepted)
             continue;
         if (! accepted)
@@ -154,7 +157,9 @@ TEST_P (HostProcess, LifecycleCallsInAnyOrder)
     auto pink = kyr::host::makeTestSignal (kyr::host::TestSignal::pink, 2, 2048, 48000.0);
     // before any prepare (JUCE's VST2 host has no buffers before prepare, so only VST3 can do it)
     if (format == PluginFormat::vst3)
+    {
         EXPECT_TRUE (allFinite (processAll (*plugin, pink, 256)));
+    }
     plugin->reset();
     plugin->prepareToPlay (48000.0, 256);
     EXPECT_TRUE (allFinite (processAll (*plugin, pink, 256)));
