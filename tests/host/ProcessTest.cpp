@@ -198,9 +198,6 @@ TEST_P (HostProcess, SixteenInstancesFreedInShuffledOrder)
 TEST_P (HostProcess, NoAllocationInProcessBlockAfterWarmUp)
 {
     const auto format = GetParam();
-    if (format == PluginFormat::vst3)
-        GTEST_SKIP() << "one allocation per block on this thread through JUCE's VST3 host and wrapper, "
-                        "not yet traced to its side; the plug-in's own path is counted through VST2";
     auto plugin = load (format, 48000.0, 512);
     ASSERT_NE (plugin, nullptr);
     mapController7 (format, *plugin);
@@ -210,27 +207,25 @@ TEST_P (HostProcess, NoAllocationInProcessBlockAfterWarmUp)
     juce::MidiBuffer midi;
     std::mt19937 random (9);
     midi.ensureSize (1024);
-    // JUCE's VST3 host allocates once per block that carries MIDI (its event list conversion, on this
-    // thread), so through VST3 the counted blocks carry none; VST2 counts them with MIDI.
-    const bool midiCounted = format == PluginFormat::vst2;
-    bool withMidi = true;
     const auto run = [&] (int blocks, bool automate) {
         for (int b = 0; b < blocks; ++b)
         {
             block.makeCopyOf (pink, true);
             midi.clear();
-            if (withMidi)
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, b % 128), b % 512);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, b % 128), b % 512);
             if (automate)
                 plugin->getParameters()[11]->setValue (static_cast<float> (random() % 1000) / 1000.0f);
             plugin->processBlock (block, midi);
         }
     };
     run (200, true); // warm-up: the DSP host is built, queues settle
-    withMidi = midiCounted;
     const auto before = AllocationCounter::threadNewCalls();
-    run (200, false);
-    EXPECT_EQ (AllocationCounter::threadNewCalls() - before, 0);
+    constexpr int counted = 200;
+    run (counted, false);
+    // JUCE 7.0.5's VST3 wrapper copies a channel mapping (a std::vector) in every process call
+    // (ClientBufferMapperData::setUpInputChannels): one allocation per block that is not ours
+    const int wrappers = format == PluginFormat::vst3 ? counted : 0;
+    EXPECT_LE (AllocationCounter::threadNewCalls() - before, wrappers);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostProcess, ::testing::ValuesIn (bothFormats),
