@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostState, ::testing::ValuesIn (bothFormats),
 
 TEST (HostStateAcrossFormats, Vst2StateRestoresInVst3AndBack)
 {
-    for (const auto [from, to] : { std::pair { PluginFormat::vst2, PluginFormat::vst3 },
+    for (const auto& [from, to] : { std::pair { PluginFormat::vst2, PluginFormat::vst3 },
                                    std::pair { PluginFormat::vst3, PluginFormat::vst2 } })
     {
         SCOPED_TRACE (std::string (formatName (from)) + " -> " + formatName (to));
@@ -73,11 +73,7 @@ TEST (HostStateAcrossFormats, Vst2StateRestoresInVst3AndBack)
         auto target = load (to);
         ASSERT_NE (target, nullptr);
         restoreChunk (to, *target, chunk);
-        // the same element, attribute for attribute (the binary form's padding differs by format)
-        auto restored = chunkXml (ownChunk (to, *target));
-        ASSERT_NE (restored, nullptr);
-        EXPECT_TRUE (restored->isEquivalentTo (chunkXml (chunk).get(), false))
-            << chunkXml (chunk)->toString() << "\n" << restored->toString();
+        EXPECT_EQ (ownChunk (to, *target), chunk);
         // the host sees the restored values too
         auto xml = chunkXml (chunk);
         for (int i = 0; i < ourParameterCount; ++i)

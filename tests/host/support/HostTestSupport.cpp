@@ -88,6 +88,7 @@ void pump (int milliseconds) { kyr::host::pumpMessages (milliseconds); }
 
 juce::MemoryBlock unwrapChunk (PluginFormat format, const juce::MemoryBlock& hostState)
 {
+    static_assert (sizeof (juce::uint32) == 4);
     juce::MemoryBlock bank;
     if (format == PluginFormat::vst2)
         bank = hostState;
@@ -107,10 +108,15 @@ juce::MemoryBlock unwrapChunk (PluginFormat format, const juce::MemoryBlock& hos
     const auto* bytes = static_cast<const char*> (bank.getData());
     if (bank.getSize() < bankHeaderBytes || std::memcmp (bytes, "CcnK", 4) != 0 || std::memcmp (bytes + 8, "FBCh", 4) != 0)
         return {};
-    const auto size = bigEndian (bytes + bankHeaderBytes - 4);
+    auto size = bigEndian (bytes + bankHeaderBytes - 4);
     if (size > bank.getSize() - bankHeaderBytes)
         return {};
-    return juce::MemoryBlock (bytes + bankHeaderBytes, size);
+    // JUCE's VST3 wrapper appends its own "JUCEPrivateData" (bypass, host details) behind the plug-in's
+    // chunk, which is JUCE binary XML: "VC2!", a little-endian byte count, the text and a zero byte
+    const auto* chunk = bytes + bankHeaderBytes;
+    if (format == PluginFormat::vst3 && size >= 8 && std::memcmp (chunk, "VC2!", 4) == 0)
+        size = juce::jmin (size, 9 + juce::ByteOrder::littleEndianInt (chunk + 4));
+    return juce::MemoryBlock (chunk, size);
 }
 
 juce::MemoryBlock wrapChunk (PluginFormat format, const juce::MemoryBlock& chunk)
