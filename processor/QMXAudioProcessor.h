@@ -176,6 +176,8 @@ public:
     const std::shared_ptr<CPUUsage>& getRenderLoadMeter() const noexcept { return mRenderLoad; }
     std::unique_ptr<std::shared_ptr<QMDrawingJSON>>& getDrawingDocumentHolder() noexcept { return mDrawingDocument; }
     std::once_flag& getDrawingDocumentOnce() noexcept { return mDrawingDocumentOnce; }
+    // Audio thread to message thread; the message thread runs it from JUCE's asynchronous update.
+    LockFreeAsyncUpdateQueue& getAsyncUpdateQueue() noexcept { return mAsyncUpdateQueue; }
     EditorQueue& getEditorTimerQueue() noexcept { return mEditorTimerQueue; }
     EditorQueue& getEditorRenderQueue() noexcept { return mEditorRenderQueue; }
     QMXTripleBuffer<AudioParamsForUI>& getUIParamsForTimer() noexcept { return mUIParamsForTimer; }

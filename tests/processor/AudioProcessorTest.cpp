@@ -288,7 +288,7 @@ TEST_F (ProcessorTest, RestoredValuesThatAreNotFiniteKeepTheCurrentOneAndOthersA
 {
     auto p = makeProcessor();
     p->getParameterArray()[5]->setValue (0.4f);
-    p->getParameterArray()[6]->setValue (0.0f);
+    p->getParameterArray()[6]->setValue (1.0f);
     p->getParameterArray()[4]->setValue (0.3f);
     juce::XmlElement xml ("MYPLUGINSETTINGS");
     xml.setAttribute ("_5", "nan");
@@ -297,7 +297,7 @@ TEST_F (ProcessorTest, RestoredValuesThatAreNotFiniteKeepTheCurrentOneAndOthersA
     xml.setAttribute ("_4", "-2");
     restore (*p, chunkOf (xml));
     EXPECT_EQ (p->getParameterArray()[5]->getValue(), 0.4f);
-    EXPECT_EQ (p->getParameterArray()[6]->getValue(), 0.0f);
+    EXPECT_EQ (p->getParameterArray()[6]->getValue(), 1.0f);
     EXPECT_EQ (p->getParameterArray()[7]->getValue(), 1.0f);
     EXPECT_EQ (p->getParameterArray()[4]->getValue(), 0.0f);
 }

@@ -1,0 +1,135 @@
+// The processor over the product's own effect graph: long host blocks against prepared-size blocks, and
+// an audio thread that never allocates through MIDI, learning, bypass and HQ swaps.
+
+#include "tests/processor/ProcessorTestSupport.h"
+#include "tests/signals/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace
+{
+using proctest::makeProcessor;
+using Type = QMXMidiMessageType;
+
+constexpr double rate = 48000.0;
+constexpr int prepared = 64;
+
+struct RealtimeTest : ::testing::Test
+{
+    void SetUp() override { juce::MessageManager::getInstance(); }
+    void TearDown() override { juce::MessageManager::deleteInstance(); }
+};
+
+// A deterministic two-channel test signal.
+juce::AudioBuffer<float> signal (int n)
+{
+    juce::AudioBuffer<float> b (2, n);
+    std::uint32_t state = 12345;
+    for (int i = 0; i < n; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const float noise = static_cast<float> (state >> 8) / 16777216.0f - 0.5f;
+        b.setSample (0, i, 0.4f * std::sin (0.03f * static_cast<float> (i)) + 0.1f * noise);
+        b.setSample (1, i, 0.3f * std::sin (0.05f * static_cast<float> (i)) - 0.1f * noise);
+    }
+    return b;
+}
+
+// The whole signal through a fresh processor prepared for 64 samples, fed in host blocks of hostBlock.
+juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int hostBlock)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (rate, prepared);
+    juce::AudioBuffer<float> out (input);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < out.getNumSamples(); start += hostBlock)
+    {
+        const int n = std::min (hostBlock, out.getNumSamples() - start);
+        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, n);
+        p->processBlock (view, midi);
+    }
+    return out;
+}
+
+TEST_F (RealtimeTest, BlocksOfTwiceAndTwicePlusOneThePreparedSizeEqualPreparedSizeBlocks)
+{
+    const auto input = signal (prepared * 129);
+    const auto reference = render (input, prepared);
+    float loudest = 0.0f;
+    for (int i = 0; i < reference.getNumSamples(); ++i)
+        loudest = std::max (loudest, std::abs (reference.getSample (0, i)));
+    ASSERT_GT (loudest, 0.05f) << "the effect passes signal";
+
+    for (const int hostBlock : { 2 * prepared, 2 * prepared + 1 })
+    {
+        const auto out = render (input, hostBlock);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                ASSERT_NEAR (out.getSample (c, i), reference.getSample (c, i), 1e-6f) << hostBlock << " " << c << " " << i;
+    }
+}
+
+TEST_F (RealtimeTest, TheAudioThreadAllocatesNothingThroughMidiLearningBypassAndHQSwaps)
+{
+    auto p = makeProcessor();
+    QMXMidiMap map;
+    map.set (Type::controller, 7, 2);
+    map.set (Type::controller, 44, 44);
+    map.set (Type::note, 60, 16);
+    p->getPluginState().setMidiMap (map);
+    p->midiMapUpdated();
+    p->prepareToPlay (rate, prepared);
+    p->midiLearnActive().store (true);
+    p->midiLearnTarget().store (13);
+
+    std::int64_t allocations = -1;
+    int swaps = 0;
+    int learned = 0;
+    std::thread audio ([&] {
+        auto buffer = signal (prepared);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        auto& host = *p->getDSPHost();
+        bool hq = host.isHQActive();
+        const auto before = AllocationCounter::threadNewCalls();
+        // Each swap is built on the DSP host's work thread: ask for the other mode once the last swap
+        // has completed, until three swaps happened (or a generous number of blocks passed).
+        bool requestPending = false;
+        for (int block = 0; block < 40000 && swaps < 3; ++block)
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 3);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 9);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0), 40);
+            // a new controller to learn every block
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 20 + block % 100, 64), 50);
+            if (! requestPending && block % 50 == 10)
+            {
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 44, hq ? 0 : 127), 20);
+                requestPending = true;
+            }
+            if (block % 7 == 0)
+                p->processBlockBypassed (buffer, midi);
+            else
+                p->processBlock (buffer, midi);
+            if (host.isHQActive() != hq)
+            {
+                hq = ! hq;
+                ++swaps;
+                requestPending = false;
+            }
+            std::this_thread::yield();
+        }
+        allocations = AllocationCounter::threadNewCalls() - before;
+        learned = static_cast<int> (p->getAudioThreadMidiMap().size());
+    });
+    audio.join();
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (swaps, 3) << "HQ went on, off and on again";
+    EXPECT_GT (learned, 3);
+}
+} // namespace
