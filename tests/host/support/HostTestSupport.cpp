@@ -84,6 +84,24 @@ std::unique_ptr<juce::AudioPluginInstance> load (PluginFormat format, double sam
     return loadFile (builtPlugin (format), sampleRate, blockSize);
 }
 
+juce::File installCopy (PluginFormat format, const juce::File& prefix)
+{
+    const auto built = builtPlugin (format);
+    const auto target = prefix.getChildFile (format == PluginFormat::vst3 ? "lib/vst3" : "lib/vst")
+                            .getChildFile (built.getFileName());
+    target.getParentDirectory().createDirectory();
+    const bool copied = format == PluginFormat::vst3 ? built.copyDirectoryTo (target) : built.copyFileTo (target);
+    EXPECT_TRUE (copied) << target.getFullPathName();
+    return target;
+}
+
+juce::File factoryPresetFileBelow (const juce::File& prefix)
+{
+    return prefix.getChildFile ("share/Corvantis/QNR7/QMPresets.json");
+}
+
+juce::File userPresetFile() { return testHome().getChildFile ("Documents/Corvantis/KyrUserPresets.json"); }
+
 void pump (int milliseconds) { kyr::host::pumpMessages (milliseconds); }
 
 juce::MemoryBlock unwrapChunk (PluginFormat format, const juce::MemoryBlock& hostState)

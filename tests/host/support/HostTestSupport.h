@@ -29,6 +29,12 @@ std::unique_ptr<juce::AudioPluginInstance> load (PluginFormat format, double sam
 std::unique_ptr<juce::AudioPluginInstance> loadFile (const juce::File& file, double sampleRate = 48000.0,
                                                      int blockSize = 512);
 
+// Copies the built binary of the format into an installation below prefix (lib/vst3 or lib/vst, as
+// cmake --install lays it out) and returns the copy's path; the data folder is prefix/share/Corvantis.
+juce::File installCopy (PluginFormat format, const juce::File& prefix);
+juce::File factoryPresetFileBelow (const juce::File& prefix);
+juce::File userPresetFile();
+
 // Runs the message loop briefly (VST3 latency and parameter notifications arrive there).
 void pump (int milliseconds = 10);
 
