@@ -83,3 +83,25 @@ TEST (RenderTool, RendersAnImpulseDelayedByTheLatencyItReports)
         EXPECT_EQ (first, latencyText.getIntValue()) << formatName (format);
     }
 }
+
+// A preset file's named preset is applied before rendering: "Bypassed" turns Master off, so the
+// impulse comes out unchanged, while the file's first preset leaves the effect on.
+TEST (RenderTool, AppliesTheNamedPresetOfAPresetFile)
+{
+    const auto presets = testHome().getChildFile ("render-presets.json");
+    ASSERT_TRUE (presets.replaceWithText (R"({"QNR7": {"sections": [{"section": "S", "presets": [
+        {"name": "Coloured", "values": {"0": 1.0, "2": 200.0}},
+        {"name": "Bypassed", "values": {"0": 0.0}}]}]}})"));
+    const auto render = [&] (const juce::String& preset) {
+        const auto out = testHome().getChildFile ("preset.wav");
+        return runRender ({ builtPlugin (PluginFormat::vst2).getFullPathName(), "--signal", "impulse", "--seconds", "0.2",
+                            "--preset", presets.getFullPathName() + preset, "--out", out.getFullPathName() });
+    };
+    const auto bypassed = render (":Bypassed");
+    ASSERT_EQ (bypassed.exitCode, 0) << bypassed.output;
+    EXPECT_TRUE (bypassed.output.contains ("peak -6.02 dBFS")) << bypassed.output;
+    const auto coloured = render ("");
+    ASSERT_EQ (coloured.exitCode, 0) << coloured.output;
+    EXPECT_FALSE (coloured.output.contains ("peak -6.02 dBFS")) << coloured.output;
+    EXPECT_EQ (render (":Missing").exitCode, 1);
+}
