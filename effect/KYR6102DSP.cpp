@@ -160,7 +160,7 @@ KYR6102DSP::KYR6102DSP (const HostConfig& config, unsigned oversamplingFactor)
 
     mWow->setParameter (KYR6117DSP::kAoo, 0.0f, true);
     mWow->setParameter (KYR6117DSP::kShape, 28.0f, true);
-    mStages.mTape.setWow (mWow);
+    mStages.setWow (mWow);
     mChildren.push_back (mWow);
 
     setLevelRamp (mDrive, kLevelRangeDb, kLevelDbPerSecond, mSampleRate);
@@ -261,6 +261,8 @@ void KYR6102DSP::advanceRouting (unsigned n)
     mRouting.advance (n);
     if (! mRouting.mSwitchedThisBlock)
         return;
+    // The key just applied includes every change asked for during the fade-out: no further cycle.
+    mRouting.mSwitchRequested = false;
     // a new order or position starts from rest, at silence
     mFilter.mTiltEq.reset();
     mFilter.mEmphasis.reset();

@@ -13,7 +13,6 @@
 #include "effect/filter/KYR6102FilterSection.h"
 #include "effect/tape/KYR6117DSP.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <tuple>

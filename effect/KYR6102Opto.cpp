@@ -81,9 +81,7 @@ KYR6102Opto::KYR6102Opto (unsigned maxBlockSize, double sampleRate, unsigned num
         mComputerHQ->mLinkChannels = true;
         mFloatBlock = KYRAudioBuffer<float> (numChannels, std::max (os.down.getDestCapacity(), maxBlockSize));
         mUpsampled = KYRAudioBuffer<float> (numChannels, upCapacity);
-        mGainDelay = std::make_unique<KYRDelay<double>>();
-        mGainDelay->setup (numChannels, maxBlockSize, gainDelaySamples);
-        mGainDelay->setBaseDelay (gainDelaySamples);
+        setGainDelay (gainDelaySamples);
     }
     else
     {
@@ -184,6 +182,20 @@ std::array<KYREasingFloat<double>*, 6> KYR6102Opto::allRamps() noexcept
 bool KYR6102Opto::anyRampMoving() const
 {
     return mAmount.isRamping() || mDrive.isRamping() || mMakeupExponent.isRamping() || mMix.isRamping();
+}
+
+void KYR6102Opto::setGainDelay (unsigned samples)
+{
+    mGainDelaySamples = samples;
+    if (samples == 0 && ! mOversampling)
+    {
+        mGainDelay.reset();
+        return;
+    }
+    mGainDelay = std::make_unique<KYRDelay<double>>();
+    mGainDelay->setup (mNumChannels, mGain.getNumSamples(), samples);
+    mGainDelay->setBaseDelay (samples);
+    mGainDelay->fill (1.0);
 }
 
 void KYR6102Opto::reset()

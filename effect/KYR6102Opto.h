@@ -27,6 +27,11 @@ public:
     KYR6102Opto (const KYR6102Opto&) = delete;
     KYR6102Opto& operator= (const KYR6102Opto&) = delete;
 
+    // Replaces the gain delay (construction time only: it allocates) with one of `samples` samples, full
+    // of unity gain; 0 removes it.
+    void setGainDelay (unsigned samples);
+    unsigned getGainDelay() const noexcept { return mGainDelaySamples; }
+
     // true: "COMP" time constants and makeup; false: "LIMIT".
     void setCompressorMode (bool compressor);
     // 0..2; above 1 the excess drives the detector.
@@ -60,6 +65,8 @@ public:
     const KYRGainComputer<float>* getOversampledGainComputer() const noexcept { return mComputerHQ.get(); }
     const KYREasingFloat<double>& getMakeupExponent() const noexcept { return mMakeupExponent; }
     const KYREasingFloat<double>& getDrive() const noexcept { return mDrive; }
+    // The effective drive (dB) the compensation follows, as set by setDriveLink.
+    const KYREasingFloat<double>& getCompensationDrive() const noexcept { return mCompensationDrive; }
 
     // What the graph reads after the stages (only while mActive is set): the whole gain of a
     // detect-only pass, else the output gain it applies once more.
@@ -92,6 +99,7 @@ private:
     double mAmountValue = 0.0;
     double mSampleRate;
 
+    unsigned mGainDelaySamples = 0;
     std::unique_ptr<KYRDelay<double>> mGainDelay;
     std::unique_ptr<KYR6125DSP::SatOversampling<float>> mOversampling;
 };

@@ -28,6 +28,13 @@ KYR6102Stages::KYR6102Stages (unsigned maxBlockSize, double sampleRate, unsigned
     mReady = 1;
 }
 
+void KYR6102Stages::setWow (std::shared_ptr<KYR6117DSP> wow)
+{
+    const unsigned wowLatency = wow ? wow->getLatencySamples() : 0u;
+    mTape.setWow (std::move (wow));
+    mOpto.setGainDelay (getOptoGainDelay() + wowLatency);
+}
+
 void KYR6102Stages::reset()
 {
     // distortion picture, model one's state, the pre-stage and the model-two delay line

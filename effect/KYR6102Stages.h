@@ -32,11 +32,15 @@ public:
     // the graph's reset and at every routing switch.
     void reset();
 
+    // Stores the graph's wow engine in the tape stage. The engine runs inside the tape call, so the
+    // opto's detect-only gain is delayed by its latency too. Construction time only (allocates).
+    void setWow (std::shared_ptr<KYR6117DSP> wow);
+
     // The tape stage at -4.5 dB, in place, n <= the maximum block size; feeds capture A.
     void processTape (KYRAudioBuffer<double>& buffer, unsigned n);
 
-    // Samples between the opto's detect-only pass and the graph's division by its gain: what the tape
-    // and tube stages delay the signal by (0 in the plain graph).
+    // What the tape and tube stages delay the signal by (0 in the plain graph); with the wow engine's
+    // latency, the delay between the opto's detect-only pass and the graph's division by its gain.
     unsigned getOptoGainDelay() const noexcept { return mTape.getLatency() + unsigned (mTube.getLatency()); }
     bool isReady() const noexcept { return mReady != 0; }
 

@@ -82,6 +82,9 @@ public:
     // Modulator phases back to 0; the randomisation restarts at the next block.
     void reseed() override;
 
+    // The stored (converted) value of one of the engine's parameters.
+    float getParameterValue (unsigned index) const noexcept { return mParameters[index].value; }
+
     // The oscilloscope points captured since the graph last emptied the list (at most 60, newest last).
     const std::vector<float>& getOscilloscopePoints() const noexcept { return mOscilloscope.points; }
     void clearOscilloscopePoints() noexcept { mOscilloscope.points.clear(); }

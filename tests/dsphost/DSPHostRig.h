@@ -180,13 +180,16 @@ struct DSPHostRig
     unsigned numInputs() const { return host->mHostConfig.numInputChannels; }
     unsigned numOutputs() const { return host->mHostConfig.numOutputChannels; }
 
-    // One block: input[c] gives channel c's n samples (one channel feeds every input).
-    void block (const std::vector<const float*>& input, unsigned n, bool record = true)
+    // One block: inputs[c] gives channel c's n samples (the last one feeds any further input).
+    // Allocates nothing unless it records.
+    void block (const float* const* inputs, unsigned numSources, unsigned n, bool record = true)
     {
         const unsigned copied = std::min (n, host->mHostConfig.maxBlockSize);
         for (unsigned c = 0; c < host->mHostInput.getNumChannels(); ++c)
-            std::copy (input[std::min<size_t> (c, input.size() - 1)], input[std::min<size_t> (c, input.size() - 1)] + copied,
-                       host->mHostInput.getWritePointer (c));
+        {
+            const float* source = inputs[std::min (c, numSources - 1)];
+            std::copy (source, source + copied, host->mHostInput.getWritePointer (c));
+        }
         for (unsigned c = 0; c < numOutputs(); ++c)
             host->mOutputHolder.setChannelPointer (c, outputs[c].data());
         host->mOutputHolder.setNumSamples (n);
@@ -196,13 +199,15 @@ struct DSPHostRig
                 recorded[c].insert (recorded[c].end(), outputs[c].begin(), outputs[c].begin() + n);
     }
 
+    void block (const float* input, unsigned n, bool record = true) { block (&input, 1, n, record); }
+
     // Runs a whole signal (same on every input channel) through in blocks of blockSize.
     void run (const std::vector<float>& signal, unsigned blockSize)
     {
         for (size_t start = 0; start < signal.size(); start += blockSize)
         {
             const unsigned n = unsigned (std::min<size_t> (blockSize, signal.size() - start));
-            block ({ signal.data() + start }, n);
+            block (signal.data() + start, n);
         }
     }
 

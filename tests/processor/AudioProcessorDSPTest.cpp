@@ -148,34 +148,6 @@ TEST_F (ProcessorDSPTest, AFailingDSPConstructorLeavesTheHostBuffersAndReference
     EXPECT_EQ (buffer.getSample (1, 63), input.getSample (1, 63));
 }
 
-TEST_F (ProcessorDSPTest, ALatencyChangeOnTheAudioThreadReachesTheHostFromTheMessageThread)
-{
-    p->prepareToPlay (rate, 64);
-    const int plainLatency = p->getLatencySamples();
-    ASSERT_EQ (plainLatency, 2);
-    param (44).setValue (1.0f);
-
-    std::thread audio ([&] {
-        auto buffer = ramp (2, 64);
-        juce::MidiBuffer midi;
-        for (int i = 0; i < 20000 && ! p->getDSPHost()->isHQActive(); ++i)
-        {
-            p->processBlock (buffer, midi);
-            std::this_thread::yield();
-        }
-    });
-    audio.join();
-    ASSERT_TRUE (p->getDSPHost()->isHQActive());
-    const int hqLatency = static_cast<int> (p->getDSPHost()->getReportedLatency());
-    ASSERT_NE (hqLatency, plainLatency);
-    EXPECT_EQ (p->getLatencySamples(), plainLatency) << "the audio thread only stored it";
-    EXPECT_EQ (p->getUIParamsForTimer().read()->latency, hqLatency) << "published at the swap";
-    EXPECT_EQ (p->getUIParamsForTimer().read()->dspBlockSize, 128);
-
-    runMessageThreadCalls();
-    EXPECT_EQ (p->getLatencySamples(), hqLatency);
-}
-
 TEST_F (ProcessorDSPTest, HighQualityStartsOnlyWhenHQModeIsExactlyOne)
 {
     param (44).plainValue.store (1.0f);

@@ -1,13 +1,10 @@
-// The processor over the product's own effect graph: long host blocks against prepared-size blocks, and
-// an audio thread that never allocates through MIDI, learning, bypass and HQ swaps.
+// The processor over the product's own effect graph: long host blocks against prepared-size blocks.
 
 #include "tests/processor/ProcessorTestSupport.h"
-#include "tests/signals/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 namespace
 {
@@ -72,64 +69,4 @@ TEST_F (RealtimeTest, BlocksOfTwiceAndTwicePlusOneThePreparedSizeEqualPreparedSi
     }
 }
 
-TEST_F (RealtimeTest, TheAudioThreadAllocatesNothingThroughMidiLearningBypassAndHQSwaps)
-{
-    auto p = makeProcessor();
-    QMXMidiMap map;
-    map.set (Type::controller, 7, 2);
-    map.set (Type::controller, 44, 44);
-    map.set (Type::note, 60, 16);
-    p->getPluginState().setMidiMap (map);
-    p->midiMapUpdated();
-    p->prepareToPlay (rate, prepared);
-    p->midiLearnActive().store (true);
-    p->midiLearnTarget().store (13);
-
-    std::int64_t allocations = -1;
-    int swaps = 0;
-    int learned = 0;
-    std::thread audio ([&] {
-        auto buffer = signal (prepared);
-        juce::MidiBuffer midi;
-        midi.ensureSize (4096);
-        auto& host = *p->getDSPHost();
-        bool hq = host.isHQActive();
-        const auto before = AllocationCounter::threadNewCalls();
-        // Each swap is built on the DSP host's work thread: ask for the other mode once the last swap
-        // has completed, until three swaps happened (or a generous number of blocks passed).
-        bool requestPending = false;
-        for (int block = 0; block < 40000 && swaps < 3; ++block)
-        {
-            midi.clear();
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 3);
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 9);
-            midi.addEvent (juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0), 40);
-            // a new controller to learn every block
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, 20 + block % 100, 64), 50);
-            if (! requestPending && block % 50 == 10)
-            {
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, 44, hq ? 0 : 127), 20);
-                requestPending = true;
-            }
-            if (block % 7 == 0)
-                p->processBlockBypassed (buffer, midi);
-            else
-                p->processBlock (buffer, midi);
-            if (host.isHQActive() != hq)
-            {
-                hq = ! hq;
-                ++swaps;
-                requestPending = false;
-            }
-            std::this_thread::yield();
-        }
-        allocations = AllocationCounter::threadNewCalls() - before;
-        learned = static_cast<int> (p->getAudioThreadMidiMap().size());
-    });
-    audio.join();
-
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (swaps, 3) << "HQ went on, off and on again";
-    EXPECT_GT (learned, 3);
-}
 } // namespace

@@ -72,6 +72,27 @@ TEST_F (ProcessorTest, ConstructsSixtyTwoParametersAtTheirDefinitionDefaultsWith
     EXPECT_EQ (p->getDSPHost(), nullptr);
 }
 
+TEST_F (ProcessorTest, BlocksPassThroughUntouchedBeforeTheFirstPrepare)
+{
+    auto p = makeProcessor();
+    QMXMidiMap map;
+    map.set (Type::controller, 7, 2);
+    p->getPluginState().setMidiMap (map);
+    p->midiMapUpdated();
+    juce::AudioBuffer<float> buffer (2, 32);
+    for (int i = 0; i < 32; ++i)
+        buffer.setSample (i % 2, i, 0.01f * static_cast<float> (i));
+    const auto input = buffer;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 0), 4);
+    p->processBlock (buffer, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 32; ++i)
+            EXPECT_EQ (buffer.getSample (c, i), input.getSample (c, i));
+    EXPECT_EQ (p->getAudioThreadMidiMap(), map) << "the queues still run";
+    EXPECT_EQ (p->getParameterArray()[2]->plainValue.load(), parameterInfos[2].defaultValue) << "no MIDI without a DSP host";
+}
+
 TEST_F (ProcessorTest, SupportsMonoAndStereoLayoutsOnly)
 {
     auto p = makeProcessor();
