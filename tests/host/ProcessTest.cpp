@@ -69,6 +69,9 @@ TEST_P (HostProcess, RandomAutomationAndMappedControllersAtRandomBlockSizesStayF
             setPlain01 (*plugin, hqMode, (round / 11) % 2 ? 1.0f : 0.0f);
         if (round % 13 == 0)
             setPlain01 (*plugin, masterOnOff, (round / 13) % 2 ? 0.0f : 1.0f);
+        // the host's own bypass (VST3's bypass parameter; VST2 has none)
+        if (auto* bypass = plugin->getBypassParameter(); bypass != nullptr && round % 17 == 0)
+            bypass->setValue ((round / 17) % 2 ? 1.0f : 0.0f);
         plugin->processBlock (block, midi);
         ASSERT_TRUE (allFinite (block)) << "round " << round << " block " << n;
     }
