@@ -50,9 +50,9 @@ TEST_P (HostProcess, RandomAutomationAndMappedControllersAtRandomBlockSizesStayF
     const auto pink = kyr::host::makeTestSignal (kyr::host::TestSignal::pink, 2, 3 * prepared, 48000.0);
     juce::AudioBuffer<float> block (2, 3 * prepared);
     juce::MidiBuffer midi;
-    // Blocks up to the prepared size. Longer blocks (513, 1000, 1536 through VST3) crash the processor
-    // today in KYRAbstractDSP::setTimeInSeconds (reported; to be added here once mended), and JUCE's
-    // VST2 host cannot pass them on at all.
+    // Blocks up to the prepared size: neither format lets a host pass longer ones (VST3 hosts promise
+    // maxSamplesPerBlock, and JUCE's VST3 wrapper copies into scratch buffers of that size; JUCE's VST2
+    // host sizes its own at prepare). The processor's splitting of longer blocks is tested directly.
     const int sizes[] = { 1, 3, 17, 127, 511, 512 };
     const int sizeCount = static_cast<int> (std::size (sizes));
     for (int round = 0; round < 120; ++round)
