@@ -1,0 +1,17 @@
+#pragma once
+// Parameter values of one preset from a preset file (the JSON the plug-in reads), as host values.
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+
+namespace kyr::host
+{
+// The preset named name (the file's first preset when name is empty): parameter index -> normalised
+// value, clamped to 0..1. False with the reason in error when the file or the preset is unusable.
+bool readPresetValues (const juce::File& file, const juce::String& name, std::map<int, float>& values,
+                       juce::String& error);
+
+// A plain value (the parameter's own unit) as the host's 0..1 value, clamped.
+float hostValueForPlain (int index, float plain);
+} // namespace kyr::host

@@ -1,0 +1,179 @@
+// kyr_render: renders a generated signal or a WAV file through a built plug-in binary, writes the
+// result as a float WAV and prints one summary line.
+
+#include "tools/pluginhost/KyrAudioSummary.h"
+#include "tools/pluginhost/KyrHostedPlugin.h"
+#include "tools/pluginhost/KyrPresetValues.h"
+#include "tools/pluginhost/KyrTestSignals.h"
+#include "tools/render/KyrRenderOptions.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+
+namespace
+{
+enum ExitCode
+{
+    done = 0,
+    fileError = 1,
+    badArguments = 2,
+    loadFailure = 3,
+    nonFiniteOutput = 4
+};
+
+int fail (int code, const juce::String& message)
+{
+    std::fprintf (stderr, "kyr_render: %s\n", message.toRawUTF8());
+    return code;
+}
+
+bool readInput (const juce::File& file, int channels, double seconds, juce::AudioBuffer<float>& buffer,
+                double& sampleRate, juce::String& error)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+    {
+        error = "cannot read audio from " + file.getFullPathName();
+        return false;
+    }
+    sampleRate = reader->sampleRate;
+    const auto wanted = static_cast<juce::int64> (seconds * sampleRate);
+    const auto length = static_cast<int> (juce::jmin (reader->lengthInSamples, wanted, (juce::int64) (1 << 30)));
+    buffer.setSize (channels, length);
+    buffer.clear();
+    // a mono file feeds every channel; a file with more channels gives its first ones
+    reader->read (&buffer, 0, length, 0, true, channels > 1 && reader->numChannels > 1);
+    if (channels > 1 && reader->numChannels == 1)
+        buffer.copyFrom (1, 0, buffer, 0, 0, length);
+    return true;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+    if (args.isEmpty() || args.contains ("--help") || args.contains ("-h"))
+    {
+        std::fputs (kyr::render::usage, args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? badArguments : done;
+    }
+
+    kyr::render::RenderOptions options;
+    juce::String error;
+    if (! kyr::render::parseRenderOptions (args, options, error))
+    {
+        std::fputs (kyr::render::usage, stderr);
+        return fail (badArguments, error);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    // the input first: its rate is the rendering rate
+    juce::AudioBuffer<float> input;
+    double sampleRate = options.sampleRate;
+    if (options.input != juce::File())
+    {
+        double fileRate = 0.0;
+        if (! readInput (options.input, options.channels, options.seconds, input, fileRate, error))
+            return fail (fileError, error);
+        if (options.rateGiven && fileRate != options.sampleRate)
+            return fail (badArguments, "--rate differs from the input file's rate " + juce::String (fileRate));
+        sampleRate = fileRate;
+    }
+    else
+    {
+        kyr::host::TestSignal signal {};
+        kyr::host::testSignalFromName (options.signal, signal);
+        input = kyr::host::makeTestSignal (signal, options.channels,
+                                           static_cast<int> (options.seconds * sampleRate), sampleRate);
+    }
+
+    auto plugin = kyr::host::loadPlugin (options.plugin, sampleRate, options.blockSize, error);
+    if (plugin == nullptr)
+        return fail (loadFailure, error);
+    if (! kyr::host::setMainChannels (*plugin, options.channels, options.channels))
+        return fail (loadFailure, "the plug-in refuses " + juce::String (options.channels) + " channels");
+
+    if (options.stateFile != juce::File())
+    {
+        juce::MemoryBlock state;
+        if (! options.stateFile.loadFileAsData (state))
+            return fail (fileError, "cannot read the state file " + options.stateFile.getFullPathName());
+        plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    }
+    const auto parameters = plugin->getParameters();
+    const auto setParameter = [&] (int index, float hostValue) {
+        if (index < parameters.size())
+        {
+            parameters[index]->setValue (hostValue);
+            parameters[index]->sendValueChangedMessageToListeners (hostValue);
+        }
+    };
+    if (options.presetFile != juce::File())
+    {
+        std::map<int, float> values;
+        if (! kyr::host::readPresetValues (options.presetFile, options.presetName, values, error))
+            return fail (fileError, error);
+        for (const auto& [index, value] : values)
+            setParameter (index, value);
+    }
+    for (const auto& [index, plain] : options.params)
+        setParameter (index, kyr::host::hostValueForPlain (index, plain));
+
+    plugin->setNonRealtime (false);
+    plugin->prepareToPlay (sampleRate, options.blockSize);
+    kyr::host::pumpMessages (20);
+
+    const int numSamples = input.getNumSamples();
+    const int channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels(), options.channels);
+    juce::AudioBuffer<float> output (options.channels, numSamples);
+    juce::AudioBuffer<float> block (channels, options.blockSize);
+    juce::MidiBuffer midi;
+    juce::int64 ticks = 0;
+    for (int start = 0; start < numSamples; start += options.blockSize)
+    {
+        const int n = juce::jmin (options.blockSize, numSamples - start);
+        block.setSize (channels, n, false, false, true);
+        block.clear();
+        for (int c = 0; c < options.channels; ++c)
+            block.copyFrom (c, 0, input, c, start, n);
+        midi.clear();
+        const auto before = juce::Time::getHighResolutionTicks();
+        plugin->processBlock (block, midi);
+        ticks += juce::Time::getHighResolutionTicks() - before;
+        for (int c = 0; c < options.channels; ++c)
+            output.copyFrom (c, start, block, c, 0, n);
+    }
+    kyr::host::pumpMessages (20);
+    const int latency = plugin->getLatencySamples();
+    plugin->releaseResources();
+    plugin.reset();
+
+    options.output.deleteFile();
+    std::unique_ptr<juce::FileOutputStream> stream (options.output.createOutputStream());
+    if (stream == nullptr || stream->failedToOpen())
+        return fail (fileError, "cannot write " + options.output.getFullPathName());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned> (options.channels), 32, {}, 0));
+    if (writer == nullptr)
+        return fail (fileError, "cannot write a WAV file to " + options.output.getFullPathName());
+    stream.release(); // the writer owns it now
+    if (! writer->writeFromAudioSampleBuffer (output, 0, numSamples) || ! writer->flush())
+        return fail (fileError, "writing " + options.output.getFullPathName() + " failed");
+    writer.reset();
+
+    const auto summary = kyr::host::summariseAudio (output);
+    const double processSeconds = juce::Time::highResolutionTicksToSeconds (ticks);
+    const double realtime = processSeconds > 0.0 ? (numSamples / sampleRate) / processSeconds : 0.0;
+    std::printf ("%s: latency %d samples, peak %.2f dBFS, RMS %.2f dBFS, realtime %.1fx, non-finite %lld\n",
+                 options.output.getFullPathName().toRawUTF8(), latency, summary.peakDb, summary.rmsDb, realtime,
+                 static_cast<long long> (summary.nonFinite));
+    return summary.nonFinite > 0 ? nonFiniteOutput : done;
+}
