@@ -631,6 +631,9 @@ void KYR6117DSP::computeModulation (const RateSource& source, double* phases, un
         // extra delay in samples: a constant pitch swing at every rate
         const double scale = pitchSwing (modulator.semitones) * mSampleRate * 0.5 / k;
         const double* depth = modulator.depth->ramp.mValues.data;
+        // a modulator at depth 0 adds exact zeros (its waveform is finite): only its phase moves on
+        if (std::all_of (depth, depth + n, [] (double d) { return d == 0.0; }))
+            continue;
         for (unsigned channel = 0; channel < (mStereo ? 2u : 1u); ++channel)
         {
             const double* x = phase;
