@@ -666,7 +666,14 @@ void KYR6117DSP::computeModulation (const RateSource& source, double* phases, un
 void KYR6117DSP::readWet (KYRAudioBuffer<double>& wet, unsigned n)
 {
     for (unsigned c = 0; c < mNumChannels; ++c)
-        mLine.readModulated (c, getModulation (c), wet.getWritePointer (c), n);
+    {
+        const double* modulation = getModulation (c);
+        // at no modulation every read lands on a stored sample, where each kernel gives that sample
+        if (std::all_of (modulation, modulation + n, [] (double d) { return d == 0.0; }))
+            mLine.readSpan (c, 0, wet.getWritePointer (c), n);
+        else
+            mLine.readModulated (c, modulation, wet.getWritePointer (c), n);
+    }
 }
 
 void KYR6117DSP::processSubBlock (unsigned n, double ppqPosition)
