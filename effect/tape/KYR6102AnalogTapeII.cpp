@@ -125,6 +125,17 @@ void AnalogTapeII::updateBias (int)
     mBias.mOffset.setTarget (b);
 }
 
+void AnalogTapeII::clearFilters()
+{
+    mLowShelfIn.reset();
+    mLowShelfOut.reset();
+    mEmphasis.reset();
+    mDeEmphasis.reset();
+    for (auto& hp : mHighPass)
+        hp->reset();
+    mEqualiser.reset();
+}
+
 void AnalogTapeII::process (KYRAudioBuffer<double>& buffer, unsigned n, SharedProcessData& shared)
 {
     if (n == 0)

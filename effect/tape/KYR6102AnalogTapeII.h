@@ -37,7 +37,10 @@ public:
     explicit AnalogTapeII (const KYRAudioSetupM& setup);
 
     void process (KYRAudioBuffer<double>& buffer, unsigned numSamples, SharedProcessData& shared);
+    // Nothing: a switch into this model happens at silence and keeps the filters running.
     void reset() override {}
+    // Every filter and the response equaliser back to rest (the stage's reset).
+    void clearFilters();
 
     // The gain of the curve for an emphasised, scaled and biased level u: f(sqrt u) / u clamped to
     // [1e-12, 1]; at u = 0 it is the low-level limit, 1.

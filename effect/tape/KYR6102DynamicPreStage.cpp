@@ -46,11 +46,19 @@ void DynamicPreStage::seed (unsigned s)
     mWalk = 0.0;
 }
 
-void DynamicPreStage::reset()
+void DynamicPreStage::clearFilters()
 {
     mDetectorHighPass.reset();
     mGainLowPass.reset();
     mActive = 0;
+}
+
+void DynamicPreStage::reset()
+{
+    clearFilters();
+    // the smoothed gain follows the level with up to 50 ms of memory: after a reset it starts where
+    // a new stage starts
+    std::fill (mSmoothed.begin(), mSmoothed.end(), 0.0);
 }
 
 DynamicPreStage::KneePoint DynamicPreStage::kneeCurve (double x, double T, double f, double g) noexcept
@@ -73,7 +81,7 @@ void DynamicPreStage::process (KYRAudioBuffer<double>& buffer, unsigned n)
     if (! mDepth.isRamping() && mDepth.mOutput == 0.0)
     {
         if (mActive != 0)
-            reset();
+            clearFilters();
         return;
     }
     mActive = 1;

@@ -38,13 +38,16 @@ public:
     // Restarts the knee walk from the seed, at its lower bound.
     void seed (unsigned s);
 
-    // Both filters back to rest; the stage restarts from inactive.
+    // Both filters and the gain smoother back to rest; the stage restarts from inactive.
     void reset() override;
 
     bool isActive() const noexcept { return mActive != 0; }
     const KYREasingFloat<double>& getDepth() const noexcept { return mDepth; }
 
 private:
+    // What the stage does when its depth has come to rest at 0: the smoother keeps its state.
+    void clearFilters();
+
     double mSampleRate;
     double mKneeOffset = 0.0;
     double mWanderRange = 0.0;

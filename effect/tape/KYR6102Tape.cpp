@@ -77,7 +77,9 @@ void Tape::reset()
     mTapeI.clearState();
     mTapeI.clearFilters();
     mTapeI.reset();
+    mTapeII.clearFilters();
     mShared.preStage.reset();
+    mShared.noise.reset();
     if (mModelTwoDelay.isPrepared())
         mModelTwoDelay.clear();
 }

@@ -120,6 +120,14 @@ void TapeNoise::updateParameters()
         setFilters (int (mode.value));
 }
 
+void TapeNoise::reset()
+{
+    mHissEq.reset();
+    mSignalShelf.reset();
+    mNoiseBandPass.reset();
+    mHissActive = 0;
+}
+
 void TapeNoise::process (KYRAudioBuffer<double>& buffer, unsigned n)
 {
     if (n == 0)

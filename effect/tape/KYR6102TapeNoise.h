@@ -32,7 +32,9 @@ public:
     // level, added to buffer; resets the equaliser once the hiss has gone silent.
     void addHiss (KYRAudioBuffer<double>& buffer, unsigned numSamples);
 
-    void reset() override {}
+    // Every noise filter back to rest (the signal shelf holds audio, the others noise from before the
+    // reseed that comes with a reset); the hiss counts as silent until it runs again.
+    void reset() override;
 
     KYRNoiseGenerator& getGenerator() noexcept { return mGenerator; }
     const KYREasingFloat<double>& getHissLevel() const noexcept { return mHissLevel; }

@@ -311,7 +311,10 @@ void KYR6102AnalogTube::reset()
     if (mBiasShaper)
         mBiasShaper->reset();
     mRipple.reset();
+    mNoiseFilter.reset();
     mBiasChainActive = true;
+    mLastOffset1 = 0.0;
+    mLastOffset2 = 0.0;
     mProcessed = false;
 }
 
