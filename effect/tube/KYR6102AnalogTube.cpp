@@ -287,7 +287,7 @@ void KYR6102AnalogTube::process (KYRAudioBuffer<double>& x, KYR6102MeterCapture&
     else
     {
         if (mProcessed)
-            reset();
+            restProcessing();
         if (mShaper)
             mShaper->delay (x, n);
     }
@@ -296,6 +296,13 @@ void KYR6102AnalogTube::process (KYRAudioBuffer<double>& x, KYR6102MeterCapture&
 }
 
 void KYR6102AnalogTube::reset()
+{
+    restProcessing();
+    // the hiss filter runs whether the stage is on or not, so only a reset clears it
+    mNoiseFilter.reset();
+}
+
+void KYR6102AnalogTube::restProcessing()
 {
     mAnalyser.reset();
     mBias.clear();

@@ -64,7 +64,7 @@ public:
 
     // One block in place, n <= the maximum block size; capture records the stage's gain change.
     void process (KYRAudioBuffer<double>& buffer, KYR6102MeterCapture& capture, unsigned n);
-    // Back to rest: detectors, bias fades, filters, converters, ripple.
+    // Back to rest: detectors, bias fades, filters, converters, ripple and the hiss filter.
     void reset() override;
     // The oversampler's latency delay back to silence. reset keeps it, so that a stage switching off
     // goes on delaying the signal it already holds without a gap; nothing without an oversampler.
@@ -95,6 +95,9 @@ public:
     bool isBiasChainActive() const noexcept { return mBiasChainActive; }
 
 private:
+    // The processing path back to rest (reset without the hiss filter): what the stage does once it
+    // has faded out, while a hiss that is still fading goes on through its filter.
+    void restProcessing();
     void setupMode (TubeMode mode);
     void setupStrength (bool ramped);
     void setResponse (double scale);

@@ -274,23 +274,22 @@ TEST (GraphMeters, Process64MatchesTheFloatPath)
     }
 }
 
-// reset reseeds the tube and tape hiss: the same input after two resets comes out with the same hiss
-// once the stage's slower followers have forgotten the previous run (the tube's take longer than
-// 300 ms, so there the difference need only have fallen well below the hiss).
+// reset reseeds the tube and tape hiss and clears every filter it runs through: the same input after
+// two resets comes out with the same hiss, sample for sample. (The first reset waits until the hiss
+// levels, which start at 0 in a new graph, have ramped in: the tube's takes 500 ms.)
 TEST (GraphMeters, ResetRestartsTheHissFromItsSeed)
 {
     struct Case
     {
         unsigned on, noise;
-        double tolerance; // relative to the hiss
     };
-    for (const Case k : { Case { kTapeOn, kTapeNoise, 1e-4 }, Case { kTubeOn, kTubeNoise, 0.1 } })
+    for (const Case k : { Case { kTapeOn, kTapeNoise }, Case { kTubeOn, kTubeNoise } })
     {
         GraphRig g (48000.0, 0, 256);
         g.set (everythingOff());
         g.set ({ { k.on, 1.0f }, { k.noise, 100.0f } });
         const Signal x = sine (0.2, 440.0, g.rate);
-        g.feed (g.samples (200), x);
+        g.feed (g.samples (600), x);
         std::vector<std::vector<float>> runs[2];
         for (auto& y : runs)
         {
@@ -298,14 +297,13 @@ TEST (GraphMeters, ResetRestartsTheHissFromItsSeed)
             g.fed = 0;
             y = g.run (g.samples (300), x);
         }
-        const size_t from = g.samples (200);
-        const double hiss = delayError (runs[0][0], x, 0, g.latency(), from);
+        const double hiss = delayError (runs[0][0], x, 0, g.latency(), g.samples (200));
         EXPECT_GT (hiss, 1e-3) << "the hiss must be there";
         double worst = 0.0;
         for (unsigned c = 0; c < 2; ++c)
-            for (size_t i = from; i < runs[0][c].size(); ++i)
+            for (size_t i = 0; i < runs[0][c].size(); ++i)
                 worst = std::max (worst, double (std::fabs (runs[0][c][i] - runs[1][c][i])));
-        EXPECT_LT (worst, k.tolerance * hiss) << k.on;
+        EXPECT_EQ (worst, 0.0) << k.on;
     }
 }
 
