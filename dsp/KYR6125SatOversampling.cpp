@@ -38,6 +38,8 @@ THD::THD (unsigned maxBlockSize, double sampleRate, unsigned numChannels, float 
 
 void THD::feed (const double* signal, unsigned channel, unsigned n) noexcept
 {
+    if (! mEnabled)
+        return;
     float* t = mWork.getWritePointer (channel);
     for (unsigned i = 0; i < n; ++i)
         t[i] = static_cast<float> (signal[i]);
@@ -45,6 +47,13 @@ void THD::feed (const double* signal, unsigned channel, unsigned n) noexcept
     vKYR_simd()->vAbs (t, t, n);
     vKYR_vPow (t, 0.70710677f, t, n);
     vKYR_vMulScalar (t, mGain, t, n);
+}
+
+void THD::setEnabled (bool enabled) noexcept
+{
+    if (enabled && ! mEnabled)
+        reset();
+    mEnabled = enabled;
 }
 
 void THD::reset() noexcept

@@ -45,9 +45,16 @@ public:
     void feed (const double* signal, unsigned channel, unsigned n) noexcept;
     // Filters back to rest, work buffer zeroed.
     void reset() noexcept;
+    // The picture only feeds a meter: while nobody reads it, feed does nothing. Enabling again
+    // starts from rest.
+    void setEnabled (bool enabled) noexcept;
+    bool isEnabled() const noexcept { return mEnabled; }
 
     float mGain;
     KYRAudioBuffer<float> mWork;
     KYRBiquadM<float> mFilter;
+
+private:
+    bool mEnabled = true;
 };
 } // namespace KYR6125DSP

@@ -217,6 +217,11 @@ void KYR6102DSP::processStages (KYRAudioBuffer<double>& buffer, unsigned n)
     const auto [order, comp, filter] = mRouting.mCurrentKey;
     const bool tubeFirst = order == TubeTapeOrder::tubeFirst;
 
+    // the stages' distortion pictures feed only the sidebar meter: decided once for the block
+    const bool stageMeter = mMeterMessaging->hasSubscriptions() && p (22) == 0.0f;
+    mStages.mTape.getSharedData().thd.setEnabled (stageMeter);
+    mStages.mTube.getThd().setEnabled (stageMeter);
+
     applyRoutingGain (buffer, n);
     if (filter == FilterPosition::pre)
         mFilter.process (buffer, n);
@@ -236,7 +241,7 @@ void KYR6102DSP::processStages (KYRAudioBuffer<double>& buffer, unsigned n)
     if (comp == CompPosition::btw)
         runOpto (buffer, n, false);
     runStage (buffer, ! tubeFirst, n);
-    pushStageMeter (n);
+    pushStageMeter (n, stageMeter);
 
     if (filter == FilterPosition::post)
         mFilter.process (buffer, n);
@@ -360,9 +365,9 @@ void KYR6102DSP::pushInputMeters (const KYRAudioBuffer<float>& block, unsigned n
     publishValues (kCalibrationMeter, calibration, 2);
 }
 
-void KYR6102DSP::pushStageMeter (unsigned n)
+void KYR6102DSP::pushStageMeter (unsigned n, bool wanted)
 {
-    if (! mMeterMessaging->hasSubscriptions() || p (22) != 0.0f)
+    if (! wanted)
         return;
     const auto& tape = mStages.mTape.getSharedData().thd.mWork;
     const auto& tube = mStages.mTube.getThd().mWork;

@@ -118,7 +118,7 @@ private:
     void writeHostMeter (unsigned n);
 
     void pushInputMeters (const KYRAudioBuffer<float>& block, unsigned n);
-    void pushStageMeter (unsigned n);
+    void pushStageMeter (unsigned n, bool wanted);
     void pushOutputMeters (const KYRAudioBuffer<float>& block, unsigned n);
     void pushWowOscilloscope();
     void publishAudio (unsigned meterId, const KYRAudioBuffer<float>& block, unsigned n);

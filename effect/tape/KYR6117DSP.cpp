@@ -106,6 +106,12 @@ double shapeAt (double x, double s) noexcept
     return v;
 }
 
+// true when every value is exactly 0 (a NaN is not)
+bool allZero (const double* x, unsigned n) noexcept
+{
+    return std::all_of (x, x + n, [] (double v) { return v == 0.0; });
+}
+
 // x[i] = frac(x[i] + offset[i]); nothing when the offset rests on a whole number.
 void addPhaseOffset (const KYREasingFloat<double>& ramp, const double* from, double* to, unsigned n) noexcept
 {
@@ -631,6 +637,9 @@ void KYR6117DSP::computeModulation (const RateSource& source, double* phases, un
         // extra delay in samples: a constant pitch swing at every rate
         const double scale = pitchSwing (modulator.semitones) * mSampleRate * 0.5 / k;
         const double* depth = modulator.depth->ramp.mValues.data;
+        // a modulator at depth 0 adds exact zeros (its waveform is finite): only its phase moves on
+        if (allZero (depth, n))
+            continue;
         for (unsigned channel = 0; channel < (mStereo ? 2u : 1u); ++channel)
         {
             const double* x = phase;
@@ -663,7 +672,14 @@ void KYR6117DSP::computeModulation (const RateSource& source, double* phases, un
 void KYR6117DSP::readWet (KYRAudioBuffer<double>& wet, unsigned n)
 {
     for (unsigned c = 0; c < mNumChannels; ++c)
-        mLine.readModulated (c, getModulation (c), wet.getWritePointer (c), n);
+    {
+        const double* modulation = getModulation (c);
+        // at no modulation every read lands on a stored sample, where each kernel gives that sample
+        if (allZero (modulation, n))
+            mLine.readSpan (c, 0, wet.getWritePointer (c), n);
+        else
+            mLine.readModulated (c, modulation, wet.getWritePointer (c), n);
+    }
 }
 
 void KYR6117DSP::processSubBlock (unsigned n, double ppqPosition)

@@ -318,7 +318,10 @@ void KYR6102AnalogTube::restProcessing()
     if (mBiasShaper)
         mBiasShaper->reset();
     mRipple.reset();
+    mNoiseFilter.reset();
     mBiasChainActive = true;
+    mLastOffset1 = 0.0;
+    mLastOffset2 = 0.0;
     mProcessed = false;
 }
 

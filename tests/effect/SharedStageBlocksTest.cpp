@@ -308,4 +308,26 @@ TEST (THDTest, FeedOfDcDecaysToZero)
     thd.feed (dc.data(), 0, kBlock);
     EXPECT_NEAR (thd.mWork.getReadPointer (0)[0], stepOut, 1e-3f);
 }
+
+TEST (THDTest, DisabledFeedLeavesThePictureAndEnablingStartsFromRest)
+{
+    KYR6125DSP::THD thd (kBlock, kRate, 1, -12.0f);
+    const auto dc = constantSignal (0.5);
+    const float stepOut = std::pow (0.5f, 0.70710677f) * std::pow (10.0f, -12.0f / 20.0f);
+    for (int block = 0; block < 20; ++block)
+        thd.feed (dc.data(), 0, kBlock);
+    const std::vector<float> settled (thd.mWork.getReadPointer (0), thd.mWork.getReadPointer (0) + kBlock);
+    ASSERT_LT (settled[kBlock - 1], 0.5f * stepOut);
+
+    thd.setEnabled (false);
+    const auto loud = constantSignal (0.9);
+    thd.feed (loud.data(), 0, kBlock);
+    EXPECT_EQ (std::vector<float> (thd.mWork.getReadPointer (0), thd.mWork.getReadPointer (0) + kBlock), settled);
+
+    // the filter forgot the DC it had settled on: the step passes again
+    thd.setEnabled (true);
+    EXPECT_EQ (thd.mWork.getReadPointer (0)[kBlock - 1], 0.0f);
+    thd.feed (dc.data(), 0, kBlock);
+    EXPECT_NEAR (thd.mWork.getReadPointer (0)[0], stepOut, 1e-3f);
+}
 } // namespace

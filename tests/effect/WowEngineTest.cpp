@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -117,6 +118,44 @@ TEST (WowEngineTest, DepthZeroGivesTheInputDelayedByTheLatency)
             for (size_t i = 4; i < x[c].size(); ++i)
                 ASSERT_EQ (y[c][i], x[c][i - 4]) << rate << " channel " << c << " sample " << i;
         }
+    }
+}
+
+// A modulator at depth 0 still runs its phase: wow switched on later continues exactly where an
+// engine that had it on from the start is, in both channels of a stereo-shifted pair.
+TEST (WowEngineTest, PhaseRunsOnWhileTheDepthIsZero)
+{
+    constexpr double rate = 48000.0;
+    const auto settle = [] (KYR6117DSP& engine, float depth)
+    {
+        engine.setParameter (P::kDepth, depth, true);
+        engine.setParameter (P::kRate, 3.0f, true);
+        engine.setParameter (P::kShape, 50.0f, true);
+        engine.setParameter (P::kStereoPhase, 90.0f, true);
+    };
+    const auto always = makeEngine (rate, 2);
+    const auto later = makeEngine (rate, 2);
+    settle (*always, 60.0f);
+    settle (*later, 0.0f);
+
+    const Signal x = noise (2, size_t (rate));
+    const Signal a = run (*always, x, 512);
+    const Signal b = run (*later, x, 512, [] (KYR6117DSP& engine, size_t start, unsigned)
+    {
+        if (start == 512 * 40)
+            engine.setParameter (P::kDepth, 60.0f, true);
+    });
+
+    const unsigned n = always->getSubBlockSize();
+    for (unsigned c = 0; c < 2; ++c)
+    {
+        const double* ma = always->getModulation (c);
+        const double* mb = later->getModulation (c);
+        EXPECT_GT (*std::max_element (ma, ma + n), 1.0) << "channel " << c;
+        for (unsigned i = 0; i < n; ++i)
+            ASSERT_EQ (mb[i], ma[i]) << "channel " << c << " sample " << i;
+        for (size_t i = x[c].size() - 4096; i < x[c].size(); ++i)
+            ASSERT_EQ (b[c][i], a[c][i]) << "channel " << c << " sample " << i;
     }
 }
 

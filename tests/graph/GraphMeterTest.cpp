@@ -306,3 +306,30 @@ TEST (GraphMeters, ResetRestartsTheHissFromItsSeed)
         EXPECT_EQ (worst, 0.0) << k.on;
     }
 }
+
+// The stages' distortion pictures feed only the sidebar meter: without a listener they are not worked
+// out, and the audio is the same either way.
+TEST (GraphMeters, StagePicturesRunOnlyForAListenerAndNeverChangeTheAudio)
+{
+    GraphRig heard (48000.0, 0, 256), unheard (48000.0, 0, 256);
+    MeterTap tap (heard);
+    tap.audio (KYR6102DSP::kSidebarMeter);
+    heard.dsp->getMeterMessaging().open();
+    for (GraphRig* g : { &heard, &unheard })
+        g->set (kWorking);
+    const Signal x = sine (0.7, 330.0, heard.rate);
+
+    const auto a = heard.run (heard.samples (200), x);
+    const auto b = unheard.run (unheard.samples (200), x);
+    ASSERT_EQ (a, b);
+    EXPECT_TRUE (heard.dsp->getStages().mTube.getThd().isEnabled());
+    EXPECT_TRUE (heard.dsp->getStages().mTape.getSharedData().thd.isEnabled());
+    EXPECT_FALSE (unheard.dsp->getStages().mTube.getThd().isEnabled());
+    EXPECT_FALSE (unheard.dsp->getStages().mTape.getSharedData().thd.isEnabled());
+    EXPECT_EQ (*std::max_element (unheard.dsp->getStages().mTube.getThd().mWork.getReadPointer (0),
+                                  unheard.dsp->getStages().mTube.getThd().mWork.getReadPointer (0) + 256),
+               0.0f);
+    EXPECT_GT (*std::max_element (heard.dsp->getStages().mTube.getThd().mWork.getReadPointer (0),
+                                  heard.dsp->getStages().mTube.getThd().mWork.getReadPointer (0) + 256),
+               0.0f);
+}
