@@ -18,9 +18,10 @@ std::optional<double> readVersionNumber (const char* versionText)
     const char* end = versionText + std::strlen (versionText);
     if (const char* space = std::strchr (versionText, ' '))
         end = space;
+    // the leading decimal number, as strtod reads it but independent of the locale: "4.6.0" is 4.6
     double value = 0.0;
     const auto [ptr, ec] = std::from_chars (versionText, end, value, std::chars_format::fixed);
-    if (ec != std::errc() || ptr != end)
+    if (ec != std::errc() || ptr == versionText)
         return std::nullopt;
     return value;
 }

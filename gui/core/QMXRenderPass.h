@@ -49,7 +49,7 @@ struct GLFacts
     const char* versionText = nullptr; // glGetString (GL_VERSION); null when it gave none
 };
 
-// the version text cut at its first space, read as a decimal number; none when it is not one
+// the version text cut at its first space, its leading decimal number read; none when it has none
 std::optional<double> readVersionNumber (const char* versionText);
 // a native context, current on this thread, with shaders, OpenGL 3.2 or newer
 bool isOpenGLUsable (const GLFacts& facts);

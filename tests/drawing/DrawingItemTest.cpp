@@ -39,8 +39,10 @@ TEST (DrawingItem, ShadowIsClippedAndBlurredWhileTheStrokeIsNot)
     item.draw (*surface->getCanvas());
 
     EXPECT_GT (alphaAt (*surface, 30, 40), 200);          // the blurred shape, inside the clip
-    EXPECT_GT (alphaAt (*surface, 30, 16), 0);            // blurred beyond the edge: 4 px out
-    EXPECT_LT (alphaAt (*surface, 30, 16), 128);
+    // 1.5 px beyond the edge a blur of sigma 0.57735 * 2 + 0.5 leaves about 18 % (46 of 255); twice the
+    // sigma would leave 30 %
+    EXPECT_NEAR (alphaAt (*surface, 30, 18), 46, 8);
+    EXPECT_GT (alphaAt (*surface, 30, 16), 0);
     EXPECT_EQ (alphaAt (*surface, 50, 40), 0);            // right of the clip: no shadow
     EXPECT_EQ (alphaAt (*surface, 62, 40), 0);
     EXPECT_EQ (alphaAt (*surface, 50, 10), 0);

@@ -64,6 +64,14 @@ TEST_F (Components, ADisabledParentStopsItsChildrenTakingClicksAndEnablingRestor
     EXPECT_TRUE (intercepts (child));
     EXPECT_EQ (told, 2);
 
+    // the JUCE-painted family follows the same rule
+    juce::QMXTempJuceSkiaComponent painted;
+    parent.addAndMakeVisible (painted);
+    parent.setEnabled (false);
+    EXPECT_FALSE (intercepts (painted));
+    parent.setEnabled (true);
+    EXPECT_TRUE (intercepts (painted));
+
     // a child disabled itself stays deaf under an enabled parent
     child.setEnabled (false);
     EXPECT_FALSE (intercepts (child));

@@ -206,6 +206,31 @@ TEST (FocusRingDash, TheRingIsDashedAndATinyRingSolid)
     EXPECT_GT (surface->getPixel (10, 9) >> 24, 0u);
 }
 
+TEST (FocusRingDash, ThePainterDrawsNothingWithoutAShapeAndInsideTheMarginWithOne)
+{
+    juce::QMXFocusRingParent::Painter painter (nullptr);
+    auto surface = kyr::canvas::QMXSurface::make (40, 40);
+    const auto litPixels = [&surface] {
+        int lit = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                lit += (surface->getPixel (x, y) >> 24) > 0 ? 1 : 0;
+        return lit;
+    };
+    painter.paint (surface->getCanvas());
+    EXPECT_EQ (litPixels(), 0);
+    EXPECT_FLOAT_EQ (painter.dashPhase, 0.0f); // no paint, no step
+
+    painter.ring = whiteRing (0, 0, 0, 20, 20);
+    painter.ring.dashLength = 200.0f; // one dash round the whole ring
+    painter.paint (surface->getCanvas());
+    EXPECT_GT (litPixels(), 0);
+    // the ring's rectangle starts at the overlay's margin of 8, the stroke 3 outside it
+    EXPECT_GT (surface->getPixel (15, 5) >> 24, 0u);
+    EXPECT_EQ (surface->getPixel (15, 1) >> 24, 0u);
+    EXPECT_EQ (surface->getPixel (18, 18) >> 24, 0u);
+}
+
 TEST (FocusRingDash, TheTwoLineShapeDrawsAboveAndBelow)
 {
     auto ring = whiteRing (3, 0, 10, 40, 10);

@@ -145,7 +145,8 @@ TEST (GLVersionCheck, TheVersionTextIsCutAtItsFirstSpace)
     const Case cases[] = {
         { "4.5 (Core Profile) Mesa 22.3.6", true },
         { "3.2", true },
-        { "3.3.0 NVIDIA 535.0", false }, // "3.3.0" is not one decimal number
+        { "4.6.0 NVIDIA 535.54.03", true }, // the leading number of "4.6.0" is 4.6
+        { "3.1.0 Vendor", false },
         { "3.1 Mesa 22.3.6", false },
         { "OpenGL ES 3.2 Mesa", false },
         { "", false },
@@ -157,6 +158,8 @@ TEST (GLVersionCheck, TheVersionTextIsCutAtItsFirstSpace)
         EXPECT_EQ (QMXRenderPass::isOpenGLUsable (facts), c.usable) << (c.text != nullptr ? c.text : "null");
     }
     EXPECT_DOUBLE_EQ (*QMXRenderPass::readVersionNumber ("4.6 Compatibility"), 4.6);
+    EXPECT_DOUBLE_EQ (*QMXRenderPass::readVersionNumber ("3.2.0"), 3.2);
+    EXPECT_FALSE (QMXRenderPass::readVersionNumber ("OpenGL ES 3.2").has_value());
 
     // every other fact must hold as well
     for (int broken = 0; broken < 3; ++broken)

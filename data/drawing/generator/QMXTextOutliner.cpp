@@ -12,12 +12,15 @@ using namespace kyr::canvas;
 
 namespace
 {
-// Collects the shaped runs into a text blob, advancing the pen run by run.
+// Collects the shaped runs into a text blob, advancing the pen run by run, and notes a run that the
+// shaper had to take from another font than the one asked for.
 class BlobRunHandler final : public QMXShaperRunHandler
 {
 public:
+    explicit BlobRunHandler (const QMXFont& font) : mFont (font) {}
+
     void beginLine() override { mPen = {}; }
-    void runInfo (const RunInfo&) override {}
+    void runInfo (const RunInfo& info) override { mFellBack = mFellBack || info.font.getTypeface() != mFont.getTypeface(); }
     void commitRunInfo() override {}
     Buffer runBuffer (const RunInfo& info) override
     {
@@ -34,8 +37,11 @@ public:
 
     QMXTextBlobRef make() { return mBuilder.make(); }
     float advance() const noexcept { return mPen.x; }
+    bool fellBack() const noexcept { return mFellBack; }
 
 private:
+    const QMXFont& mFont;
+    bool mFellBack = false;
     QMXTextBlobBuilder mBuilder;
     QMXPoint mPen;
 };
@@ -76,10 +82,13 @@ QMXFont QMXTextOutliner::fontFor (const std::string& code, float size, bool bold
 
 QMXOutlinedText QMXTextOutliner::outline (std::string_view utf8, const std::string& code, float size, bool bold) const
 {
-    BlobRunHandler handler;
-    // the fallback is asked only for characters the script's font lacks (none in the table)
-    if (! QMXShaper::shape (utf8, fontFor (code, size, bold), {}, 1.0e6f, handler, { "DejaVu Sans", 400 }))
+    const auto font = fontFor (code, size, bold);
+    BlobRunHandler handler (font);
+    if (! QMXShaper::shape (utf8, font, {}, 1.0e6f, handler, { "DejaVu Sans", 400 }))
         throw std::runtime_error ("cannot shape " + std::string (utf8));
+    // a character from a fallback font would make the document depend on the machine's fonts
+    if (handler.fellBack())
+        throw std::runtime_error ("the font for \"" + code + "\" lacks a character of \"" + std::string (utf8) + "\"");
     QMXOutlinedText result;
     result.advance = handler.advance();
     if (const auto blob = handler.make())
@@ -89,8 +98,9 @@ QMXOutlinedText QMXTextOutliner::outline (std::string_view utf8, const std::stri
 
 float QMXTextOutliner::measureLatin (std::string_view utf8, float size, bool bold) const
 {
-    BlobRunHandler handler;
-    QMXShaper::shape (utf8, QMXFont (bold ? mLatinBold : mLatinRegular, size), {}, 1.0e6f, handler, { "DejaVu Sans", 400 });
+    const QMXFont font (bold ? mLatinBold : mLatinRegular, size);
+    BlobRunHandler handler (font);
+    QMXShaper::shape (utf8, font, {}, 1.0e6f, handler, { "DejaVu Sans", 400 });
     return handler.advance();
 }
 } // namespace kyr::drawing
