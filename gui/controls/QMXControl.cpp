@@ -136,7 +136,7 @@ void QMXControl::construct (std::span<const QMXControlRecord> allRecords)
     addKeyListener (this);
     ignoreRepeats = options.ignoreKeyRepeat;
 
-    tooltipText = String::fromUTF8 (record.name.c_str());
+    setTooltipText (String::fromUTF8 (record.name.c_str()));
 
     setPainter (painter);
     painter->animators[Painter::tapFlash].setDurationMs (90.0f);

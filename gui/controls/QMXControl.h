@@ -10,6 +10,7 @@
 #include "gui/core/QMXComponent.h"
 #include "gui/core/QMXFocusRing.h"
 #include "gui/core/QMXKeyHandler.h"
+#include "gui/widgets/QMXTooltipClient.h"
 #include "signals/QMXSignals.h"
 #include "vector/KYRChecked.h"
 
@@ -29,7 +30,7 @@ namespace juce
 {
 class QMDrawingJSON;
 
-class QMXControl : public QMXComponent, public QMXKeyHandler, public QMXFocusRing
+class QMXControl : public QMXComponent, public QMXTooltipClient, public QMXKeyHandler, public QMXFocusRing
 {
 public:
     class Painter;
@@ -251,20 +252,13 @@ public:
 
     std::unique_ptr<TapState> tapState;
 
-    // the tooltip text (the record's name) and whether it is shown now
-    String tooltipText;
-    bool tooltipHovered = false;
-    bool tooltipShowing = false;
-
 protected:
     // the components the keyboard focus moves to on Tab and backquote; overridable by the editor
     void moveFocusToSibling (bool forward);
 
 private:
     void construct (std::span<const QMXControlRecord> allRecords);
-    void setHovered (bool hovered);
-    void showTooltip();
-    void hideTooltip();
+    void setHoverMarker (bool hovered);
     bool isShowingNow() const;
     void setValueInGesture (float plain, int source, bool endAfter);
 

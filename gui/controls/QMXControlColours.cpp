@@ -1,6 +1,7 @@
 #include "gui/controls/QMXControlColours.h"
 
 #include "gui/controls/QMXControl.h"
+#include "gui/core/QMXLookAndFeel.h"
 
 #include "vector/KYRCheckedAccess.h"
 
@@ -34,3 +35,8 @@ std::uint32_t accentTextColourForParameter (const QMXControlRecord& record, int 
     return argb;
 }
 } // namespace QMXControlColours
+
+juce::Colour juce::QMXLookAndFeel::getControlColour (const QMXControl& control)
+{
+    return QMXControlColours::controlColour (control, themeMode.load());
+}

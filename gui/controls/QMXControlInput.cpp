@@ -27,17 +27,6 @@ int QMXControl::granularityFor (int bits) const noexcept
     return QMXControlMath::granularityForModifiers (bits, granularity);
 }
 
-void QMXControl::showTooltip()
-{
-    if (tooltipHovered && ! tooltipShowing)
-        tooltipShowing = true;
-}
-
-void QMXControl::hideTooltip()
-{
-    tooltipShowing = false;
-}
-
 void QMXControl::mouseDown (const MouseEvent& event)
 {
     handleMouseDown (event);
@@ -46,8 +35,8 @@ void QMXControl::mouseDown (const MouseEvent& event)
 bool QMXControl::handleMouseDown (const MouseEvent& e)
 {
     mouseDownTime = static_cast<double> (e.eventTime.toMilliseconds());
-    tooltipHovered = false;
-    hideTooltip();
+    setHovered (false);
+    hide();
 
     const bool resetAllowed = record.valueKind == 0 && options.tapOnClick == 0;
 
@@ -194,12 +183,12 @@ void QMXControl::mouseUp (const MouseEvent& e)
 void QMXControl::mouseMove (const MouseEvent& e)
 {
     if (hitTestValueArea (e.position) && tooltipsEnabled == 1)
-        showTooltip();
+        show();
     else
-        hideTooltip();
+        hide();
 }
 
-void QMXControl::setHovered (bool hovered)
+void QMXControl::setHoverMarker (bool hovered)
 {
     if (painter->dataMover.getStaged().hoverMarkers != 1)
         return;
@@ -213,15 +202,15 @@ void QMXControl::setHovered (bool hovered)
 
 void QMXControl::mouseEnter (const MouseEvent&)
 {
+    setHoverMarker (true);
     setHovered (true);
-    tooltipHovered = true;
 }
 
 void QMXControl::mouseExit (const MouseEvent&)
 {
+    setHoverMarker (false);
+    hide();
     setHovered (false);
-    hideTooltip();
-    tooltipHovered = false;
 }
 
 void QMXControl::mouseWheelMove (const MouseEvent& e, const MouseWheelDetails& wheel)
