@@ -102,6 +102,15 @@ void QMXTextButton::changePainterData (Change&& change)
     change (*w);
 }
 
+std::shared_ptr<const QMXTextButton::ButtonData> QMXTextButton::textEntry (std::string_view text, const QMXTextStyle& style)
+{
+    auto data = std::make_shared<ButtonData>();
+    data->text = std::make_unique<QMXStyledText>();
+    data->text->addSegment (text, style);
+    data->text->setReady (true);
+    return data;
+}
+
 std::shared_ptr<const QMXTextButton::ButtonData> QMXTextButton::getEntry (unsigned index) const
 {
     return index < entries.size() ? entries[index] : nullptr;
@@ -114,12 +123,7 @@ void QMXTextButton::publishSelected()
 
 void QMXTextButton::setText (std::string_view text, const QMXTextStyle& style)
 {
-    auto data = std::make_shared<ButtonData>();
-    data->text = std::make_unique<QMXStyledText>();
-    data->text->addSegment (text, style);
-    data->text->setReady (true);
-    std::shared_ptr<const ButtonData> shared = std::move (data);
-    std::fill (entries.begin(), entries.end(), shared);
+    std::fill (entries.begin(), entries.end(), textEntry (text, style));
     publishSelected();
     dirty = true;
 }
@@ -128,11 +132,7 @@ void QMXTextButton::setEntry (unsigned index, std::string_view text, const QMXTe
 {
     if (index >= entries.size())
         return;
-    auto data = std::make_shared<ButtonData>();
-    data->text = std::make_unique<QMXStyledText>();
-    data->text->addSegment (text, style);
-    data->text->setReady (true);
-    entries[index] = std::move (data);
+    entries[index] = textEntry (text, style);
     if (index == selected)
         publishSelected();
     dirty = true;

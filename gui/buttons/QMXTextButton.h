@@ -107,6 +107,7 @@ protected:
     virtual void moveFocus (bool forward);
 
 private:
+    static std::shared_ptr<const ButtonData> textEntry (std::string_view text, const QMXTextStyle& style);
     void clickSelect();
     void publishSelected();
     void applyClickable();
