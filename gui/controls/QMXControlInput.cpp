@@ -293,9 +293,11 @@ bool QMXControl::isHandlerFor (Component* component)
 
 bool QMXControl::handleKeyDown (QMXKeyEvent& event)
 {
-    if (! hasKeyboardFocus (true))
-        return false;
+    return hasKeyboardFocus (true) && handleFocusedKey (event);
+}
 
+bool QMXControl::handleFocusedKey (const QMXKeyEvent& event)
+{
     const auto& key = event.key;
     const int code = key.getKeyCode();
     if (code == KeyPress::escapeKey)
