@@ -148,7 +148,7 @@ bool QMXControl::updateDragAnchor (const MouseEvent& e, Point<float> anchorPoint
         anchorY = static_cast<int> (anchorPoint.y);
     }
     anchorValid = 1;
-    anchorValue = value.load();
+    anchorValue = parameter->getValue();
     return true;
 }
 
