@@ -129,7 +129,8 @@ bool QMXControl::updateDragAnchor (const MouseEvent& e, Point<float> anchorPoint
     if (pressed == 0 || m == altKey || ! e.mouseWasDraggedSinceMouseDown())
         return true;
 
-    if (pressModifiers.isValid() && m == pressModifiers.get())
+    // a press that a reset click took set no anchor: the first drag anchors instead of reading it
+    if (pressModifiers.isValid() && m == pressModifiers.get() && anchorValid != 0 && anchorValue.isValid())
     {
         dragStarted = 1;
         return false;

@@ -417,3 +417,20 @@ TEST_F (Controls, ValueTextsUseWhiteOrTheAccent)
     EXPECT_EQ (QMXControlColours::accentTextColourForParameter (r, 0, true) >> 24, 0u);
     EXPECT_EQ (QMXControlColours::accentTextColourForParameter (QMXControlRecords::at (drive), 1, false), 0xffffffffu);
 }
+
+TEST_F (Controls, ADragAfterAResetClickAnchorsInsteadOfFailing)
+{
+    auto c = make (drive);
+    owner.setPlain (drive, 6.0f);
+    const auto flip = leftButton (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier);
+    // what a derived control does: press, the reset click takes it, so no anchor is set
+    ASSERT_FALSE (c->handleMouseDown (mouseEvent (*c, { 5.0f, 100.0f }, flip)));
+    ASSERT_TRUE (c->handleResetClick (mouseEvent (*c, { 5.0f, 100.0f }, flip)));
+    EXPECT_FLOAT_EQ (owner.plain (drive), -6.0f);
+    EXPECT_TRUE (c->updateDragAnchor (mouseEvent (*c, { 5.0f, 90.0f }, flip, 1, 5.0, true), { 5.0f, 90.0f }));
+    EXPECT_EQ (c->anchorValid, 1);
+    EXPECT_FLOAT_EQ (c->anchorValue.get(), owner[drive].getValue());
+    EXPECT_FALSE (c->updateDragAnchor (mouseEvent (*c, { 5.0f, 80.0f }, flip, 1, 6.0, true), { 5.0f, 80.0f }));
+    c->mouseUp (mouseEvent (*c, {}, leftButton()));
+    EXPECT_FALSE (owner[drive].isGestureActive());
+}
