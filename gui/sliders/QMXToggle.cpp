@@ -252,8 +252,11 @@ void QMXToggle::updatePainterData()
                    std::max (target.getHeight() - 4.5f, 0.0f) };
 
     // the highlight glides to a newly selected segment
-    if (target != highlight && togglePainter->animators[Painter::valueGlide].running.load() == 0)
+    if (target != glideTarget)
+    {
+        glideTarget = target;
         togglePainter->animators.start (Painter::valueGlide);
+    }
     easeHighlight (target);
     togglePainter->publishHighlight (highlight);
 
