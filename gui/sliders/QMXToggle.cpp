@@ -106,6 +106,8 @@ void QMXToggle::mouseDown (const MouseEvent& e)
 {
     if (kyr::sliders::pressTakenByBase (*this, e))
         return;
+    // the press's value is the anchor a drag across the segments continues from
+    anchorValid = 1;
 
     const int current = static_cast<int> (std::lround (currentPlainValue()));
     if (segmentIndexAt (e.position) == current && current >= 0)

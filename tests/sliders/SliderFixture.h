@@ -12,16 +12,17 @@ namespace slidertest
 {
 using namespace controltest;
 
-// what the editor does when a parameter changed: the value word, then parameterValueChanged
+// what the editor does on its tick: the value word, and parameterValueChanged when the value changed
 inline void publish (juce::QMXControl& control)
 {
     const float v = control.getParameter().getValue();
-    control.value.store (v);
+    const bool changed = control.value.exchange (v) != v;
     {
         auto w = control.getPainter()->dataMover.write();
         w->value = v;
     }
-    control.parameterValueChanged();
+    if (changed)
+        control.parameterValueChanged();
     control.getPainter()->needsRepaint.store (1);
     control.textDirty.store (1);
 }
