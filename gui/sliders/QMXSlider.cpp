@@ -214,8 +214,11 @@ void QMXSlider::updatePainterData()
     auto& glide = sliderPainter->animators[Painter::valueGlide];
     glide.setDurationMs (dragStarted != 0 ? 50.0f : 100.0f);
     const auto target = targetThumb (width, height);
-    if (target != thumb && glide.running.load() == 0)
+    if (target != glideTarget)
+    {
+        glideTarget = target;
         sliderPainter->animators.start (Painter::valueGlide);
+    }
     easeThumb (target, thumb);
     sliderPainter->componentHeight.store (static_cast<float> (getHeight()));
     sliderPainter->publishThumb (thumb);

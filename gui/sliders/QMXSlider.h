@@ -77,6 +77,8 @@ private:
     std::uint8_t textShown = 0;
     Rectangle<float> thumb;
     Rectangle<float> textBounds;
+    // the thumb's last target: a new one starts the glide, an ended glide lands on it
+    Rectangle<float> glideTarget;
 };
 
 class QMXSlider::ControlPainter : public QMXControl::Painter

@@ -106,6 +106,8 @@ void QMXToggle::mouseDown (const MouseEvent& e)
 {
     if (kyr::sliders::pressTakenByBase (*this, e))
         return;
+    // the press's value is the anchor a drag across the segments continues from
+    anchorValid = 1;
 
     const int current = static_cast<int> (std::lround (currentPlainValue()));
     if (segmentIndexAt (e.position) == current && current >= 0)
@@ -252,8 +254,11 @@ void QMXToggle::updatePainterData()
                    std::max (target.getHeight() - 4.5f, 0.0f) };
 
     // the highlight glides to a newly selected segment
-    if (target != highlight && togglePainter->animators[Painter::valueGlide].running.load() == 0)
+    if (target != glideTarget)
+    {
+        glideTarget = target;
         togglePainter->animators.start (Painter::valueGlide);
+    }
     easeHighlight (target);
     togglePainter->publishHighlight (highlight);
 

@@ -59,6 +59,8 @@ private:
     Geometry geometry;
     std::shared_ptr<ControlPainter> togglePainter;
     Rectangle<float> highlight;
+    // the highlight's last target: a new one starts the glide, an ended glide lands on it
+    Rectangle<float> glideTarget;
     bool returnGesture = false;
 };
 
