@@ -202,6 +202,9 @@ std::optional<float> parseTypedValue (const QMXControlRecord& record, const juce
                     fraction *= 0.6666666666666666;
                 else if (parts[1].endsWithIgnoreCase ("D"))
                     fraction *= 1.5;
+                // 1/0 would otherwise turn into 0 Hz through 1 / inf
+                if (! std::isfinite (fraction))
+                    return std::nullopt;
                 const double seconds = fraction * 240.0 / tempo.get();
                 if (record.unitKind == QMXUnitKind::hertz)
                 {
