@@ -3,6 +3,7 @@
 // JUCE's default; it carries the colour theme (light and dark palettes) and the UI scale, and draws JUCE's
 // pop-up menu items and tooltips with the canvas, their texts laid out once in two small caches.
 
+#include "gui/controls/QMXControl.h"
 #include "gui/core/QMXColorPalette.h"
 #include "gui/widgets/QMXTextCache.h"
 #include "platform/canvas/QMXCanvas.h"
@@ -26,11 +27,15 @@ enum : int
 
 namespace juce
 {
-class QMXLookAndFeel : public LookAndFeel_V4
+class QMXLookAndFeel : public LookAndFeel_V4, public QMXControl::LookAndFeelMethods
 {
 public:
     // a light palette; use getShared() outside tests
     QMXLookAndFeel();
+
+    // the accent of the control's parameter for the current theme mode; an index of 62 or more throws
+    // std::out_of_range (defined with the controls' colours)
+    Colour getControlColour (const QMXControl& control) override;
 
     // the shared instance, built when no editor holds one and installed as JUCE's default
     static std::shared_ptr<QMXLookAndFeel> getShared();
