@@ -1,7 +1,11 @@
 // The entry every JUCE format wrapper calls to create one plug-in instance.
 
+#include "definition/QMXProductTables.h"
 #include "platform/InstalledData.h"
 #include "processor/QMXAudioProcessor.h"
+
+#include <array>
+#include <string>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
@@ -13,4 +17,20 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     locations.factoryFile = QMXPresetLocations::factoryFileIn (
         juce::File (juce::String (kyr::platform::installedDataFolder().string())));
     return new juce::QMXAudioProcessor (std::move (locations));
+}
+
+// Where this copy reads each of its installed data files, for a host-side check of an installation:
+// 0 and 1 the variable text fonts, 2 the translation table; null for any other index.
+extern "C" __attribute__ ((visibility ("default"))) const char* kyrInstalledDataFile (int index)
+{
+    static const auto files = []
+    {
+        std::array<std::string, 3> paths;
+        for (std::size_t i = 0; i < variableTextFontPaths.size(); ++i)
+            paths[i] = kyr::platform::installedDataPath (variableTextFontPaths[i]).string();
+        paths[2] = kyr::platform::installedDataPath (translationFilePath).string();
+        return paths;
+    }();
+    return index >= 0 && index < static_cast<int> (files.size()) ? files[static_cast<std::size_t> (index)].c_str()
+                                                                 : nullptr;
 }

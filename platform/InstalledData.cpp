@@ -41,4 +41,21 @@ const std::filesystem::path& installedDataFolder()
     static const auto folder = installedDataFolderFor (ownLibraryFile(), KYR_DATA_DIR);
     return folder;
 }
+
+std::filesystem::path rebasedDataPath (const std::filesystem::path& configuredPath,
+                                       const std::filesystem::path& configuredFolder,
+                                       const std::filesystem::path& dataFolder)
+{
+    if (configuredPath.empty() || configuredFolder.empty())
+        return configuredPath;
+    const auto below = configuredPath.lexically_normal().lexically_relative (configuredFolder.lexically_normal());
+    if (below.empty() || *below.begin() == ".." || below == ".")
+        return configuredPath;
+    return dataFolder / below;
+}
+
+std::filesystem::path installedDataPath (const std::filesystem::path& configuredPath)
+{
+    return rebasedDataPath (configuredPath, KYR_DATA_DIR, installedDataFolder());
+}
 } // namespace kyr::platform

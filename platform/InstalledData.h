@@ -23,4 +23,14 @@ std::filesystem::path installedDataFolderFor (const std::filesystem::path& libra
 
 // installedDataFolderFor (ownLibraryFile(), KYR_DATA_DIR), worked out once.
 const std::filesystem::path& installedDataFolder();
+
+// A file named by its configured place below configuredFolder, moved to the same place below
+// dataFolder; a path outside configuredFolder (a test's own file, say) is kept as it is.
+std::filesystem::path rebasedDataPath (const std::filesystem::path& configuredPath,
+                                       const std::filesystem::path& configuredFolder,
+                                       const std::filesystem::path& dataFolder);
+
+// Where an installed data file (one of the KYR_DATA_DIR paths of the product tables) really is:
+// rebasedDataPath (configuredPath, KYR_DATA_DIR, installedDataFolder()).
+std::filesystem::path installedDataPath (const std::filesystem::path& configuredPath);
 } // namespace kyr::platform

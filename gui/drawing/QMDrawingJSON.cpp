@@ -2,6 +2,7 @@
 
 #include "data/drawing/QMXDrawingDocument.h"
 #include "gui/drawing/KYRSharedHolder.h"
+#include "platform/InstalledData.h"
 
 #include <juce_core/juce_core.h>
 
@@ -49,6 +50,11 @@ bool readWholeFile (const std::string& path, std::vector<char>& bytes)
     return ! in.bad();
 }
 } // namespace
+
+std::string QMDrawingJSON::installedTranslationFile()
+{
+    return kyr::platform::installedDataPath (translationFilePath).string();
+}
 
 QMDrawingJSON::QMDrawingJSON (Json document, std::string translationPath)
     : mTranslationPath (std::move (translationPath))

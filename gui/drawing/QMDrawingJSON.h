@@ -22,8 +22,10 @@ public:
     using Json = nlohmann::json;
     using DocumentRef = std::shared_ptr<const Json>;
 
-    // A document with its translation table path (tests point it at their own files).
-    explicit QMDrawingJSON (Json document, std::string translationPath = translationFilePath);
+    // A document with its translation table path (tests point it at their own files); by default the
+    // table in this installation's data folder.
+    explicit QMDrawingJSON (Json document, std::string translationPath = installedTranslationFile());
+    static std::string installedTranslationFile();
 
     // The live instance, or a new one parsed from the compiled-in block. Thread-safe.
     static std::shared_ptr<QMDrawingJSON> getShared();

@@ -1,6 +1,7 @@
 #include "gui/text/QMXFonts.h"
 
 #include "data/fonts/QMXEmbeddedFonts.h"
+#include "platform/InstalledData.h"
 #include "definition/QMXProductTables.h"
 #include "gui/text/QMXSkiaLoader.h"
 
@@ -67,12 +68,13 @@ Folders& folders()
     return f;
 }
 
-// The data-folder entry whose file name is the given one (matched by name, not by list position).
+// The data-folder entry whose file name is the given one (matched by name, not by list position), in
+// the data folder of this installation.
 std::string installedPathNamed (const char* fileName)
 {
     for (const char* path : variableTextFontPaths)
         if (std::filesystem::path (path).filename() == fileName)
-            return path;
+            return kyr::platform::installedDataPath (path).string();
     return {};
 }
 

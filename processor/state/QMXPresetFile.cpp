@@ -3,6 +3,7 @@
 #include "definition/QMXParameterHelpers.h"
 #include "definition/QMXParameterTable.h"
 #include "definition/QMXProductTables.h"
+#include "platform/InstalledData.h"
 
 #include <cmath>
 #include <fstream>
@@ -270,7 +271,7 @@ juce::File QMXPresetLocations::factoryFileIn (const juce::File& dataFolder)
 QMXPresetLocations QMXPresetLocations::standard()
 {
     return { userFileIn (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)),
-             factoryFileIn (juce::File (KYR_DATA_DIR)) };
+             factoryFileIn (juce::File (juce::String (kyr::platform::installedDataFolder().string()))) };
 }
 
 juce::File presetLockFileFor (const juce::File& file)

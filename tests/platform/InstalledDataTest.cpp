@@ -61,3 +61,25 @@ TEST (InstalledData, ThisProgramIsItsOwnLibraryFile)
     ASSERT_FALSE (own.empty());
     EXPECT_EQ (own.filename(), "test_platform");
 }
+
+TEST (InstalledData, RebasesOnlyPathsBelowTheConfiguredFolder)
+{
+    const fs::path found = "/opt/other/share/Corvantis";
+    struct Case
+    {
+        fs::path configuredPath, expected;
+    };
+    const Case cases[] = {
+        { configured / "v3.14.0/6102_i18n.gz", found / "v3.14.0/6102_i18n.gz" },
+        { configured / ".assets/.textv.1", found / ".assets/.textv.1" },
+        { "/configured/share/Corvantis/./.assets/../.assets/.text2v.1", found / ".assets/.text2v.1" },
+        // a test's own file, a sibling folder that only shares the name's start, the folder itself
+        { "/tmp/fonts/.textv.1", "/tmp/fonts/.textv.1" },
+        { "/configured/share/CorvantisOld/.textv.1", "/configured/share/CorvantisOld/.textv.1" },
+        { "/configured/share/Corvantis/../x.gz", "/configured/share/Corvantis/../x.gz" },
+        { configured, configured },
+        { {}, {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (kyr::platform::rebasedDataPath (c.configuredPath, configured, found), c.expected) << c.configuredPath;
+}
