@@ -9,14 +9,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    // The factory presets come from the data folder beside this library when there is one, so an
-    // installation moved with --prefix or DESTDIR finds its own; the user file stays in Documents.
-    QMXPresetLocations locations;
-    locations.userFile = QMXPresetLocations::userFileIn (
-        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
-    locations.factoryFile = QMXPresetLocations::factoryFileIn (
-        juce::File (juce::String (kyr::platform::installedDataFolder().string())));
-    return new juce::QMXAudioProcessor (std::move (locations));
+    // The standard locations: factory presets from the data folder beside this library when there is
+    // one, so an installation moved with --prefix or DESTDIR finds its own; the user file in Documents.
+    return new juce::QMXAudioProcessor (QMXPresetLocations::standard());
 }
 
 // Where this copy reads each of its installed data files, for a host-side check of an installation:

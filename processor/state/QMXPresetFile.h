@@ -36,7 +36,7 @@ struct QMXPresetLocations
     static juce::File userFileIn (const juce::File& documentsFolder);
     // <data folder>/QNR7/QMPresets.json.
     static juce::File factoryFileIn (const juce::File& dataFolder);
-    // The user's documents folder and the installed data folder.
+    // The user's documents folder and the data folder of this installation (see InstalledData.h).
     static QMXPresetLocations standard();
 };
 
