@@ -135,13 +135,15 @@ TEST_F (Sliders, AClickOnAScaleLabelSetsExactlyItsValueAndCtrlMovesTheThumbInste
 TEST_F (Sliders, GrabbingTheThumbOffCentreDoesNotJump)
 {
     auto s = make (drive);
+    set (*s, 10.0f);
+    // grabbed 6 pixels below its centre, over the scale label of 0
     const auto centre = thumbCentre (*s);
     const juce::Point<float> grab (centre.x, std::floor (centre.y) + 6.0f);
     s->mouseDown (mouseEvent (*s, grab, leftButton()));
-    EXPECT_EQ (owner.plain (drive), 0.0f);
+    EXPECT_EQ (owner.plain (drive), 10.0f);
     // 9 pixels up of a 225-pixel track over a range of 200
     s->mouseDrag (mouseEvent (*s, grab.translated (0.0f, -9.0f), leftButton(), 1, 0.0, true, grab));
-    EXPECT_EQ (owner.plain (drive), 8.0f);
+    EXPECT_EQ (owner.plain (drive), 18.0f);
     s->mouseUp (mouseEvent (*s, grab.translated (0.0f, -9.0f), leftButton(), 1, 0.0, true, grab));
 }
 
