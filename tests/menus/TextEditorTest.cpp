@@ -166,6 +166,31 @@ TEST_F (Editor, SelectAllOnFocusSelectsEverythingAndIgnoresClicks)
     EXPECT_TRUE (editor.getSelection().isEmpty());
 }
 
+TEST_F (Editor, ClicksPlaceTheCaretAndDoubleAndTripleClicksSelect)
+{
+    using kyr::menus::test::mouseEvent;
+    start ("one two three", 0);
+    const auto record = editor.getParagraph()->getRecord();
+    // a point inside "two", just right of the left edge of its middle letter, in the component's coordinates
+    const auto box = record->characterBoxes()[5];
+    const juce::Point<float> inTwo (box.left + box.width() * 0.25f + editor.getTextX() + editor.getBorder(),
+                                    (box.top + box.bottom) * 0.5f + editor.getTextY() + editor.getBorder());
+    EXPECT_EQ (editor.getCharIndexForPoint (inTwo.roundToInt()), 5);
+
+    editor.mouseDown (mouseEvent (editor, inTwo));
+    EXPECT_EQ (editor.getCaretPosition(), 5);
+    editor.mouseDown (mouseEvent (editor, { 1000.0f, 10.0f }, juce::ModifierKeys::shiftModifier));
+    EXPECT_EQ (editor.getSelection(), juce::Range<int> (5, 13));
+
+    editor.mouseDoubleClick (mouseEvent (editor, inTwo, {}, 2));
+    EXPECT_EQ (editor.getSelection(), juce::Range<int> (4, 7));
+    EXPECT_EQ (editor.getCaretPosition(), 4);
+
+    editor.mouseDoubleClick (mouseEvent (editor, inTwo, {}, 3));
+    EXPECT_EQ (editor.getSelection(), juce::Range<int> (0, 13));
+    EXPECT_EQ (editor.getCaretPosition(), 0);
+}
+
 TEST_F (Editor, MultibyteTextKeepsCodePointIndices)
 {
     start (juce::String::fromUTF8 ("Grüße"), 5);
