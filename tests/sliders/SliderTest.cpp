@@ -390,3 +390,39 @@ TEST_F (Ranges, FocusTraversalFromTheRangeGoesToTheUpperSliderOnly)
     range->getUpper().setEnabled (false);
     EXPECT_EQ (traverser.getNextComponent (range.get()), nullptr);
 }
+
+TEST_F (Ranges, EachHalfTakesTheMouseOnItsOwnSideOfTheLabelGap)
+{
+    auto range = makeRange();
+    auto& lower = range->getLower();
+    auto& upper = range->getUpper();
+    // the track's centre line is at 40 with a gap of 11 around it; the upper half starts at 40
+    EXPECT_TRUE (lower.hitTest (10, 10));
+    EXPECT_TRUE (lower.hitTest (10, 34));
+    EXPECT_FALSE (lower.hitTest (10, 35));
+    EXPECT_FALSE (upper.hitTest (10, 5));
+    EXPECT_TRUE (upper.hitTest (10, 6));
+    EXPECT_TRUE (upper.hitTest (10, 39));
+}
+
+TEST_F (Ranges, ARightPressOnASliderReachesTheEditorOnce)
+{
+    struct Editor : juce::Component
+    {
+        void mouseDown (const juce::MouseEvent&) override { ++presses; }
+        int presses = 0;
+    } editor;
+    auto range = makeRange();
+    editor.addAndMakeVisible (*range);
+    auto& lower = range->getLower();
+    const juce::Point<float> at (30.0f, 10.0f);
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at, right, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &lower, &lower, now,
+                              at, now, 1, false);
+    // what JUCE does for a press on the slider: the slider first, then its mouse listeners
+    lower.mouseDown (e);
+    range->mouseDown (e);
+    EXPECT_EQ (editor.presses, 1);
+    editor.removeChildComponent (range.get());
+}
