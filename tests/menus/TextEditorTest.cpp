@@ -326,6 +326,12 @@ TEST_F (Editor, BadInputNeverBreaksTheLayoutOrTheCaret)
         EXPECT_GE (static_cast<int> (p.getAndAdvance()), 32);
     ASSERT_NE (editor.getParagraph()->getRecord(), nullptr);
     EXPECT_EQ (editor.getParagraph()->getRecord()->lines().size(), 1u);
+    // one box per character of the text: the caret arithmetic and the layout count alike
+    EXPECT_EQ (editor.getParagraph()->getRecord()->getCharacterCount(), editor.getTotalNumChars());
+    // setText takes outside text (names read from files) through the same cleaning
+    editor.setText (juce::String::fromUTF8 (invalid) + juce::String::charToString (0xdfff));
+    EXPECT_EQ (editor.getParagraph()->getRecord()->getCharacterCount(), editor.getTotalNumChars());
+    editor.moveCaret (editor.getTotalNumChars(), false);
     editor.keyPressed (key (KeyPress::leftKey, ctrl));
     editor.keyPressed (key (KeyPress::rightKey, ctrl | shift));
     editor.setHighlightedRegion ({ -5, 1000 });
