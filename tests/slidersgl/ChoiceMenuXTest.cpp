@@ -113,7 +113,8 @@ TEST (ChoiceMenuX, TheMenuOpensOverItsControlTickedAndAClickedRowSetsTheMode)
     // the current mode (value 2, the third row) is ticked in the menu the control built
     int ticked = 0;
     ASSERT_TRUE (onMessageThread ([&] {
-        for (juce::PopupMenu::MenuItemIterator it (control->buildChoiceMenu()); it.next();)
+        const auto menu = control->buildChoiceMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             if (it.getItem().isTicked)
                 ticked = it.getItem().itemID;
     }));
