@@ -434,3 +434,61 @@ TEST_F (Controls, ADragAfterAResetClickAnchorsInsteadOfFailing)
     c->mouseUp (mouseEvent (*c, {}, leftButton()));
     EXPECT_FALSE (owner[drive].isGestureActive());
 }
+
+TEST_F (Controls, AvailabilityEnablesTheControlAndSetsItsOwnInactiveReason)
+{
+    auto c = make (tubeAmount);
+    c->refresh();
+    EXPECT_TRUE (c->isEnabled());
+    EXPECT_EQ (c->inactive.load(), 0);
+    EXPECT_EQ (c->getPainter()->dataMover.getStaged().lockable, 1);
+
+    owner[tubeAmount].available.store (false);
+    c->updateAvailability();
+    EXPECT_FALSE (c->isEnabled());
+    EXPECT_EQ (c->inactiveReasons[tubeAmount].load(), 1);
+    EXPECT_EQ (c->inactive.load(), 1);
+    EXPECT_EQ (c->getPainter()->animators[QMXControl::Painter::inactiveFade].running.load(), 1);
+
+    // without a DSP host the parameter counts as unavailable too
+    owner[tubeAmount].available.store (true);
+    owner[tubeAmount].dspHost.reset();
+    c->updateAvailability();
+    EXPECT_FALSE (c->isEnabled());
+
+    auto master = make (masterOnOff);
+    master->refresh();
+    EXPECT_EQ (master->getPainter()->dataMover.getStaged().lockable, 0); // the master switch never locks
+}
+
+TEST_F (Controls, DimmingStartsItsAnimatorOncePerChange)
+{
+    auto c = make (tubeAmount);
+    auto& dim = c->getPainter()->animators[QMXControl::Painter::dimming];
+    c->setDimmed (true);
+    EXPECT_EQ (c->getPainter()->dataMover.getStaged().dimmed, 1);
+    EXPECT_EQ (dim.running.load(), 1);
+    dim.running.store (0);
+    c->setDimmed (true);
+    EXPECT_EQ (dim.running.load(), 0);
+    c->setDimmed (false);
+    EXPECT_EQ (dim.running.load(), 1);
+}
+
+TEST_F (Controls, TooltipShowsOverTheValueAreaOnlyWhenEnabled)
+{
+    auto c = make (tubeAmount);
+    const auto& v = c->record.valueArea;
+    const juce::Point<float> inside (v.x + 2.0f, v.y + 2.0f);
+    c->mouseEnter (mouseEvent (*c, inside, juce::ModifierKeys()));
+    c->mouseMove (mouseEvent (*c, inside, juce::ModifierKeys()));
+    EXPECT_FALSE (c->juce::QMXTooltipClient::isShowing());
+    c->tooltipsEnabled = 1;
+    c->mouseMove (mouseEvent (*c, inside, juce::ModifierKeys()));
+    EXPECT_TRUE (c->juce::QMXTooltipClient::isShowing());
+    EXPECT_EQ (c->getTooltip(), "Tube Amount");
+    c->mouseDown (mouseEvent (*c, inside, leftButton()));
+    EXPECT_FALSE (c->juce::QMXTooltipClient::isShowing());
+    EXPECT_TRUE (c->getTooltip().isEmpty());
+    c->mouseUp (mouseEvent (*c, inside, leftButton()));
+}

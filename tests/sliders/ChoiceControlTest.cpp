@@ -344,16 +344,8 @@ TEST_F (Indexed, AnAutomatedChangeReshowsTheMenuAndTheReplacedMenuDoesNotReset)
 {
     auto c = make (tubeMode);
     set (*c, 4.0f);
-    int opened = 0, closed = 0;
-    struct Counter : QMXSignals::Trackable
-    {
-        int* opened;
-        int* closed;
-        void onMenu (bool open) { ++*(open ? opened : closed); }
-    } counter;
-    counter.opened = &opened;
-    counter.closed = &closed;
-    c->onMenuOpen.connect (&counter, &Counter::onMenu);
+    slidertest::MenuSignals counter;
+    c->onMenuOpen.connect (&counter, &slidertest::MenuSignals::onMenu);
 
     press (*c, labelPoint (*c), wallNow);
     release (*c, labelPoint (*c), wallNow);
@@ -372,14 +364,14 @@ TEST_F (Indexed, AnAutomatedChangeReshowsTheMenuAndTheReplacedMenuDoesNotReset)
     EXPECT_EQ (owner.plain (tubeMode), 6.0f);
     EXPECT_EQ (c->getMenuOpenCount(), 1);
     EXPECT_EQ (c->keysBlocked, 1);
-    EXPECT_EQ (closed, 0);
+    EXPECT_EQ (counter.closed, 0);
 
     menus[1].done (2);
     EXPECT_EQ (owner.plain (tubeMode), 1.0f);
     EXPECT_EQ (c->getMenuOpenCount(), 0);
     EXPECT_EQ (c->keysBlocked, 0);
-    EXPECT_EQ (opened, 2);
-    EXPECT_EQ (closed, 1);
+    EXPECT_EQ (counter.opened, 2);
+    EXPECT_EQ (counter.closed, 1);
 }
 
 TEST_F (Indexed, UpSelectsThePreviousMode)
