@@ -1,5 +1,6 @@
 #include "dsp/MeterMessaging.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -47,6 +48,13 @@ void MeterMessaging::subscribe (unsigned meterId, Callback callback, Shape... sh
 void MeterMessaging::subscribeAudioBuffer (unsigned meterId, Callback callback, unsigned numChannels, unsigned blockSize)
 {
     subscribe<AudioPayload> (meterId, std::move (callback), numChannels, blockSize);
+}
+
+void MeterMessaging::subscribeAudioBuffer (unsigned meterId, Callback callback, const unsigned& numChannels,
+                                           const QMSketchAudioParams& params)
+{
+    subscribeAudioBuffer (meterId, std::move (callback), numChannels,
+                          static_cast<unsigned> (std::max (params.dspBlockSize, std::int32_t { 1 })));
 }
 
 void MeterMessaging::subscribeDataArray (unsigned meterId, Callback callback, unsigned numValues)
@@ -109,14 +117,30 @@ void MeterMessaging::dispatch()
         {
             // after an overflow only the newest entry of each ring is worth showing
             if (! overflow || store->size() == 1)
-                for (auto& callback : callbacks)
-                    callback (*store->front());
+                deliver (callbacks, *store->front());
             store->pop();
         }
     }
 
     if (overflow)
         mOverflow.store (false, std::memory_order_release);
+}
+
+void MeterMessaging::deliver (std::vector<Callback>& callbacks, const MeterData& entry) noexcept
+{
+    // One display failing (a wrong payload cast) must not starve the others, nor stall its own ring by
+    // leaving the entry at the front: meter data is lossy, so the entry is simply not shown there.
+    for (auto& callback : callbacks)
+    {
+        try
+        {
+            callback (entry);
+        }
+        catch (...)
+        {
+            mCallbackFailures.fetch_add (1, std::memory_order_relaxed);
+        }
+    }
 }
 
 void MeterMessaging::clearSubscriptions()

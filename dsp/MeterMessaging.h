@@ -7,6 +7,7 @@
 #include "dsp/KYRAudioBuffer.h"
 #include "dsp/MeterData.h"
 #include "dsp/MeterKey.h"
+#include "dsp/QMSketchAudioParams.h"
 
 #include <array>
 #include <atomic>
@@ -35,6 +36,9 @@ public:
     // Render thread, while the transport is closed. Both throw std::out_of_range for a meter id at or
     // above the transport's meter count.
     void subscribeAudioBuffer (unsigned meterId, Callback callback, unsigned numChannels, unsigned blockSize);
+    // A display's subscription: room for the audio facts' processing block size.
+    void subscribeAudioBuffer (unsigned meterId, Callback callback, const unsigned& numChannels,
+                               const QMSketchAudioParams& params);
     void subscribeDataArray (unsigned meterId, Callback callback, unsigned numValues);
 
     void open() noexcept { mClosed.store (false, std::memory_order_release); }
@@ -60,8 +64,12 @@ public:
     }
 
     // Render thread: delivers the queued entries to the callbacks (after an overflow only the newest
-    // entry of each ring).
+    // entry of each ring). A callback that throws is counted and skipped: the other callbacks still get
+    // the entry, the entry is dropped all the same, and the other rings are delivered.
     void dispatch();
+
+    // Callback calls that threw since construction (render thread; shown by the sketch host).
+    uint64_t getCallbackFailures() const noexcept { return mCallbackFailures.load (std::memory_order_relaxed); }
 
     // Render thread: ends every subscription and closes the transport; queued entries stay in their rings.
     void clearSubscriptions();
@@ -90,6 +98,7 @@ private:
     void addCallback (const MeterKey& key, Callback callback);
     void markSubscribed (unsigned meterId);
     void freeRetiredStores() noexcept;
+    void deliver (std::vector<Callback>& callbacks, const MeterData& entry) noexcept;
     unsigned slotIndex (unsigned meterId, unsigned subId) const noexcept { return meterId * numSubIds + subId; }
 
     std::unordered_map<MeterKey, std::unique_ptr<DataStore>> mStores;
@@ -102,6 +111,7 @@ private:
     std::atomic<bool> mActive { false };
     std::atomic<bool> mClosed { true };
     std::mutex mMutex;
+    std::atomic<uint64_t> mCallbackFailures { 0 };
 
     // What the producer reads: the ring of each key (owned by mStores), indexed by slotIndex.
     std::vector<std::atomic<DataStore*>> mLiveStores;

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -279,17 +280,34 @@ TEST (MeterMessaging, PublishAllocatesNothing)
     EXPECT_EQ (audioEntries, 1u);
 }
 
-TEST (MeterMessaging, CallbackExceptionReleasesTheMutex)
+TEST (MeterMessaging, AThrowingCallbackIsCountedAndSkippedWhileEveryOtherDisplayKeepsItsData)
 {
     MeterMessaging meters (14, 46);
-    int calls = 0;
+    Recorder input, secondOnCalibration;
+    int throwingCalls = 0;
+    // meter 8's first display always fails, as a wrong payload cast would
     meters.subscribeDataArray (8, [&] (const MeterData&) {
-        if (++calls == 1)
-            throw std::runtime_error ("display failed");
+        ++throwingCalls;
+        throw std::bad_cast();
     }, 2);
+    meters.subscribeDataArray (8, secondOnCalibration.callback(), 2);
+    meters.subscribeDataArray (0, input.callback(), 2);
     meters.open();
-    ASSERT_TRUE (publishValue (meters, 8, 1.0f));
-    EXPECT_THROW (meters.dispatch(), std::runtime_error);
-    meters.dispatch();   // would deadlock if the lock had been kept
-    EXPECT_EQ (calls, 2);
+
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ASSERT_TRUE (publishValue (meters, 8, 10.0f + frame));
+        ASSERT_TRUE (publishValue (meters, 0, 20.0f + frame));
+        EXPECT_NO_THROW (meters.dispatch());
+        EXPECT_EQ (input.arrays.size(), size_t (frame + 1)) << "frame " << frame;
+        // the failed entry is dropped: one call per pushed entry, never a retry
+        EXPECT_EQ (throwingCalls, frame + 1);
+        EXPECT_EQ (meters.getCallbackFailures(), uint64_t (frame + 1));
+    }
+    EXPECT_EQ (input.firstValues(), (std::vector<float> { 20.0f, 21.0f, 22.0f }));
+    EXPECT_EQ (secondOnCalibration.firstValues(), (std::vector<float> { 10.0f, 11.0f, 12.0f }));
+
+    meters.dispatch();   // nothing queued: nothing is delivered again
+    EXPECT_EQ (throwingCalls, 3);
+    EXPECT_EQ (secondOnCalibration.arrays.size(), 3u);
 }

@@ -1,0 +1,32 @@
+#include "gui/widgets/QMXHelpers.h"
+
+namespace juce::QMXHelpers
+{
+AsyncFunction::~AsyncFunction()
+{
+    stopTimer();
+    function = nullptr;
+}
+
+void AsyncFunction::timerCallback()
+{
+    stopTimer();
+    if (function)
+        function();
+}
+} // namespace juce::QMXHelpers
+
+namespace QMXRect
+{
+Split removeFromSide (const Rect& r, float amount, int side) noexcept
+{
+    switch (side)
+    {
+        case 0: return { { r.x, r.y, r.width, amount }, { r.x, r.y + amount, r.width, r.height - amount } };
+        case 1: return { { r.x + r.width - amount, r.y, amount, r.height }, { r.x, r.y, r.width - amount, r.height } };
+        case 2: return { { r.x, r.y + r.height - amount, r.width, amount }, { r.x, r.y, r.width, r.height - amount } };
+        case 3: return { { r.x, r.y, amount, r.height }, { r.x + amount, r.y, r.width - amount, r.height } };
+        default: return {};
+    }
+}
+} // namespace QMXRect
