@@ -46,6 +46,11 @@ private:
     QMXSketchPublic& mOwner;
 };
 
+juce::KeyListener& QMXSketchPublic::getKeyForwarder() const noexcept
+{
+    return *mKeyForwarder;
+}
+
 void QMXSketchPublic::setDefaultFactory (Factory factory)
 {
     defaultFactory() = std::move (factory);

@@ -77,6 +77,9 @@ public:
     // Message thread: the editor's MIDI-learn mode. Switching it on ends the gestures this host began.
     void setMidiLearnActive (bool active);
 
+    // The one key listener this component carries; it forwards to the current sketch.
+    juce::KeyListener& getKeyForwarder() const noexcept;
+
     // Meter callbacks that threw, as counted by the messaging held now (0 without one).
     std::uint64_t getMeterDispatchFailures() const;
 
