@@ -393,7 +393,7 @@ void QMXSketchPublic::handOverLanguage()
 {
     for (auto& child : mSketch->mChildren)
     {
-        child->mLanguage = mPendingLanguage.value;
+        child->mLanguage = mPendingLanguage.get();
         child->mNeedsRedraw = 1;
     }
 }
@@ -416,20 +416,20 @@ void QMXSketchPublic::applyPendingState (juce::OpenGLContext* context)
 
     if (take (mPendingAdvancedOpen))
     {
-        sketch.mAdvancedOpen.store (mPendingAdvancedOpen.value);
+        sketch.mAdvancedOpen.store (mPendingAdvancedOpen.get());
         sketch.advancedPaneChanged();
     }
     if (take (mPendingLanguage))
         handOverLanguage();
     if (take (mPendingDarkMode))
-        sketch.setDarkMode (mPendingDarkMode.value);
+        sketch.setDarkMode (mPendingDarkMode.get());
     if (take (mPendingFocusedId))
-        sketch.setFocusedId (mPendingFocusedId.value);
+        sketch.setFocusedId (mPendingFocusedId.get());
     if (take (mPendingMetering))
-        sketch.setMeteringEnabled (mPendingMetering.value);
+        sketch.setMeteringEnabled (mPendingMetering.get());
     if (take (mPendingKeyboardEntry))
         for (auto& child : sketch.mChildren)
-            child->mDoubleClickEntry = mPendingKeyboardEntry.value == 1 ? 1 : 0;
+            child->mDoubleClickEntry = mPendingKeyboardEntry.get() == 1 ? 1 : 0;
     if (mTransport.changed != 0)
     {
         mTransport.changed = 0;
@@ -448,14 +448,14 @@ void QMXSketchPublic::pushAllStateToSketch()
     if (mSketch == nullptr)
         return;
     auto& sketch = *mSketch;
-    sketch.mAdvancedOpen.store (mPendingAdvancedOpen.value);
+    sketch.mAdvancedOpen.store (mPendingAdvancedOpen.get());
     sketch.advancedPaneChanged();
-    sketch.setFocusedId (mPendingFocusedId.value);
-    sketch.setMeteringEnabled (mPendingMetering.value);
+    sketch.setFocusedId (mPendingFocusedId.get());
+    sketch.setMeteringEnabled (mPendingMetering.get());
     for (auto& child : sketch.mChildren)
-        child->mDoubleClickEntry = mPendingKeyboardEntry.value == 1 ? 1 : 0;
+        child->mDoubleClickEntry = mPendingKeyboardEntry.get() == 1 ? 1 : 0;
     sketch.setTransport (mTransport.value);
-    sketch.setDarkMode (mPendingDarkMode.value);
+    sketch.setDarkMode (mPendingDarkMode.get());
     handOverLanguage();
     handOverEnablement();
 }

@@ -92,16 +92,18 @@ public:
     void sketchMouseDrag (juce::QMXSketchControl&, const juce::MouseEvent& event) override;
     void sketchMouseUp (juce::QMXSketchControl&, const juce::MouseEvent& event) override;
 
+    // A hand-over value; the value is atomic too because a new sketch takes it without the flag.
     template <typename T>
     struct Pending
     {
-        T value {};
+        std::atomic<T> value {};
         std::atomic<bool> pending { false };
         void set (T v) noexcept
         {
-            value = v;
+            value.store (v, std::memory_order_relaxed);
             pending.store (true, std::memory_order_release);
         }
+        T get() const noexcept { return value.load (std::memory_order_relaxed); }
     };
 
     bool mGPUEnabled;
