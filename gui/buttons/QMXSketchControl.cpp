@@ -168,9 +168,14 @@ void QMXSketchControl::mouseExit (const MouseEvent& event)
     forward (&QMXSketchHost::sketchMouseExit, event);
 }
 
+bool QMXSketchControl::pressTakesFocus (const MouseEvent& event) const noexcept
+{
+    return keyEntryMode == 0 || event.getNumberOfClicks() >= 2;
+}
+
 void QMXSketchControl::mouseDown (const MouseEvent& event)
 {
-    if (keyEntryMode == 0 || event.getNumberOfClicks() >= 2)
+    if (pressTakesFocus (event))
         grabKeyboardFocus();
     hide();
     setHovered (false);

@@ -60,6 +60,9 @@ public:
     // the tooltip shows "name: value" instead of the name
     void setValueInTooltip (bool enabled);
 
+    // a press takes the keyboard focus in single-click entry mode, or when it is a double click
+    bool pressTakesFocus (const MouseEvent& event) const noexcept;
+
     ControlPainter& getSketchPainter() const noexcept { return *mSketchPainter; }
     QMXSketchHost* getHost() const noexcept { return mHost; }
 

@@ -172,7 +172,9 @@ double QMXControl::nowMs() const
 
 float QMXControl::currentPlainValue() const noexcept
 {
-    return denormaliseAndSnapParameterValue (index, value.load());
+    // the parameter itself, not the value the editor last published: key repeats and wheel events
+    // come faster than the editor's tick and must step from the value they set themselves
+    return denormaliseAndSnapParameterValue (index, parameter->getValue());
 }
 
 // --- gestures ---------------------------------------------------------------------------------------

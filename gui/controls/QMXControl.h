@@ -141,6 +141,8 @@ public:
 
     // --- key handler -------------------------------------------------------------------------------
     bool handleKeyDown (QMXKeyEvent& event) override;
+    // what handleKeyDown does once this control or a descendant has the keyboard focus
+    bool handleFocusedKey (const QMXKeyEvent& event);
     bool handleKeyUp (QMXKeyEvent& event) override;
     bool isHandlerFor (Component* component) override;
 

@@ -129,7 +129,8 @@ bool QMXControl::updateDragAnchor (const MouseEvent& e, Point<float> anchorPoint
     if (pressed == 0 || m == altKey || ! e.mouseWasDraggedSinceMouseDown())
         return true;
 
-    if (pressModifiers.isValid() && m == pressModifiers.get())
+    // a press that a reset click took set no anchor: the first drag anchors instead of reading it
+    if (pressModifiers.isValid() && m == pressModifiers.get() && anchorValid != 0 && anchorValue.isValid())
     {
         dragStarted = 1;
         return false;
@@ -148,7 +149,7 @@ bool QMXControl::updateDragAnchor (const MouseEvent& e, Point<float> anchorPoint
         anchorY = static_cast<int> (anchorPoint.y);
     }
     anchorValid = 1;
-    anchorValue = value.load();
+    anchorValue = parameter->getValue();
     return true;
 }
 
@@ -293,9 +294,11 @@ bool QMXControl::isHandlerFor (Component* component)
 
 bool QMXControl::handleKeyDown (QMXKeyEvent& event)
 {
-    if (! hasKeyboardFocus (true))
-        return false;
+    return hasKeyboardFocus (true) && handleFocusedKey (event);
+}
 
+bool QMXControl::handleFocusedKey (const QMXKeyEvent& event)
+{
     const auto& key = event.key;
     const int code = key.getKeyCode();
     if (code == KeyPress::escapeKey)

@@ -1,3 +1,9 @@
+// GCC 12 reports a false "may be used uninitialized" inside libstdc++'s regex compiler when building
+// with the sanitizers; it concerns the library's own moved-from states, not this file.
+#if defined(__GNUC__) && ! defined(__clang__)
+    #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "gui/controls/QMXControlMath.h"
 
 #include "definition/QMXParameterHelpers.h"
@@ -202,6 +208,9 @@ std::optional<float> parseTypedValue (const QMXControlRecord& record, const juce
                     fraction *= 0.6666666666666666;
                 else if (parts[1].endsWithIgnoreCase ("D"))
                     fraction *= 1.5;
+                // 1/0 would otherwise turn into 0 Hz through 1 / inf
+                if (! std::isfinite (fraction))
+                    return std::nullopt;
                 const double seconds = fraction * 240.0 / tempo.get();
                 if (record.unitKind == QMXUnitKind::hertz)
                 {

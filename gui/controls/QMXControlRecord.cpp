@@ -1,3 +1,9 @@
+// GCC 12 reports a false "may be used uninitialized" inside libstdc++'s regex compiler when building
+// with the sanitizers; it concerns the library's own moved-from states, not this file.
+#if defined(__GNUC__) && ! defined(__clang__)
+    #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "gui/controls/QMXControlRecord.h"
 
 #include "definition/QMXParameterTable.h"

@@ -62,3 +62,10 @@ void QMXAnimatorSet::start (std::vector<QMXAnimator>& animators, std::size_t ind
     a.finalFramePending.store (1);
     a.progress.store ((a.skipAnimation != 0 || a.animationEnabled == 0) ? 1.0f : 0.0f);
 }
+
+float QMXAnimatorSet::getProgress (const std::vector<QMXAnimator>& animators, std::size_t index)
+{
+    if (index >= animators.size())
+        throw std::out_of_range ("invalid vector subscript");
+    return animators[index].progress.load();
+}

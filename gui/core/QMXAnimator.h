@@ -53,4 +53,6 @@ public:
     // starts animators[index]; an index out of range throws std::out_of_range
     static void start (std::vector<QMXAnimator>& animators, std::size_t index);
     void start (std::size_t index) { start (*this, index); }
+    // the progress of animators[index]; an index out of range throws std::out_of_range
+    static float getProgress (const std::vector<QMXAnimator>& animators, std::size_t index);
 };

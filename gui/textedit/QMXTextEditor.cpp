@@ -59,15 +59,22 @@ void writeClipboard (const String& text)
         SystemClipboard::copyTextToClipboard (text);
 }
 
-// a single-line field keeps one character per code point but shows no control characters
-String withoutControlCharacters (const String& text)
+// One character for each character given, so positions keep their meaning: a single-line field shows
+// control characters as spaces, and a code point that has no UTF-8 form (a lone surrogate) as U+FFFD,
+// which the layout would otherwise count once per byte.
+String cleanedText (const String& text)
 {
     String out;
     out.preallocateBytes (text.getNumBytesAsUTF8());
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        out += (c < 32 || c == 0x7f) ? juce_wchar (' ') : c;
+        if (c < 32 || c == 0x7f)
+            out += juce_wchar (' ');
+        else if ((c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)
+            out += juce_wchar (0xfffd);
+        else
+            out += c;
     }
     return out;
 }
@@ -103,7 +110,7 @@ void QMXTextEditor::setClipboard (std::function<String()> read, std::function<vo
 
 void QMXTextEditor::setText (const String& text)
 {
-    mText = text;
+    mText = cleanedText (text);
     rebuildPainterData();
 }
 
@@ -327,7 +334,7 @@ void QMXTextEditor::insertTextAtCaret (const String& textToInsert)
     const int length = mText.length();
     const int start = std::clamp (mSelection.getStart(), 0, length);
     const int end = std::clamp (mSelection.getEnd(), start, length);
-    const auto inserted = withoutControlCharacters (textToInsert);
+    const auto inserted = cleanedText (textToInsert);
     mText = mText.substring (0, start) + inserted + mText.substring (end);
     mCaret = std::clamp (start + inserted.length(), 0, mText.length());
     mSelection = { mCaret, mCaret };

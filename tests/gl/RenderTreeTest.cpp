@@ -2,6 +2,7 @@
 // frame record, and a render pass that runs the framework's share the way the editor does.
 
 #include "GLHarness.h"
+#include "RenderHost.h"
 
 #include "gui/core/KYRDataMover.h"
 #include "gui/core/QMXFocusRingParent.h"
@@ -22,8 +23,9 @@ using glharness::readPixelTopDown;
 
 namespace
 {
-constexpr int W = glharness::windowWidth;
-constexpr int H = glharness::windowHeight;
+using glharness::H;
+using glharness::Host;
+using glharness::W;
 
 // fills the component's whole area with one colour and counts its paints
 struct FillPainter : juce::QMXSkiaComponent::PainterBase
@@ -58,97 +60,6 @@ struct Box : juce::QMXComponent
 struct RingBox : Box, juce::QMXFocusRing
 {
     RingBox() : Box (0xff2060c0), QMXFocusRing (1) { setWantsKeyboardFocus (true); }
-};
-
-struct TestEditor : juce::AudioProcessorEditor
-{
-    explicit TestEditor (juce::AudioProcessor& p) : AudioProcessorEditor (p) { setSize (W, H); }
-};
-
-// The editor's two halves: the timer tick on the message thread and the pass on the render thread.
-struct Host
-{
-    Host()
-    {
-        editor.setOpaque (true);
-        editor.addAndMakeVisible (overlay);
-    }
-
-    // message thread
-    void tick()
-    {
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        overlay.updateFocusRing (focused != nullptr && editor.isParentOf (focused) ? focused : nullptr);
-        overlay.updateAnimations (false);
-        {
-            auto record = mover.write();
-            record->nodes.clear();
-            juce::QMXSkiaComponent::collectChildNodes (editor, {}, record->nodes);
-            record->focusedRing = overlay.getFocusedRing();
-        }
-        if (QMXRenderPass::shouldRequestRepaint (lastPassStart.load(), QMXRenderPass::nowNs(), true))
-            ++repaintRequests;
-    }
-
-    // render thread
-    void pass (juce::OpenGLContext& context)
-    {
-        lastPassStart.store (QMXRenderPass::nowNs());
-        if (gpuState.load() != QMXRenderPass::gpuWorking)
-        {
-            auto facts = QMXRenderPass::readGLFacts (context);
-            if (versionSeam != nullptr)
-                facts.versionText = versionSeam;
-            if (! QMXRenderPass::isOpenGLUsable (facts))
-            {
-                gpuState.store (QMXRenderPass::gpuUnusable);
-                return;
-            }
-        }
-        if (gpu == nullptr)
-            gpu = QMXGPUContext::create();
-        gpu->scaleA = scale;
-        glBindFramebuffer (GL_FRAMEBUFFER, 0);
-        glViewport (0, 0, W, H);
-        const auto window = QMXRenderPass::beginWindow (*gpu);
-        const auto* record = mover.read();
-        if (record == nullptr)
-        {
-            gpu->popRenderTarget();
-            return;
-        }
-        QMXRenderPass::renderFramework (*gpu, *record, &overlay);
-        QMXRenderPass::finishPass (*gpu);
-        gpuState.store (QMXRenderPass::gpuWorking);
-    }
-
-    // one editor tick followed by one render pass
-    void frame()
-    {
-        ASSERT_TRUE (onMessageThread ([this] { tick(); }));
-        ASSERT_TRUE (onGLThread ([this] (auto& context) { pass (context); }));
-    }
-
-    void releaseGPU()
-    {
-        ASSERT_TRUE (onGLThread ([this] (auto&) {
-            if (gpu != nullptr)
-                gpu->releaseAll();
-            gpu.reset();
-        }));
-    }
-
-    SilentAudioProcessor processor;
-    TestEditor editor { processor };
-    juce::QMXFocusRingParent overlay;
-    KYRDataMover<QMXRenderTreeRecord> mover;
-    std::atomic<std::int64_t> lastPassStart { 0 };
-    std::atomic<std::uint8_t> gpuState { QMXRenderPass::gpuNotKnown };
-    int repaintRequests = 0;
-    // render thread
-    QMXGPUContext::Owner gpu;
-    float scale = 1.0f;
-    const char* versionSeam = nullptr;
 };
 
 // a host made and destroyed on the message thread, its GL objects released on the render thread

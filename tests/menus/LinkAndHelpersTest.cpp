@@ -38,6 +38,8 @@ TEST_F (Link, EmptyUrlOpensNothingAndAnAddressOpensOnce)
     EXPECT_TRUE (opened.empty());
 
     link.setLink ("Manual", "https://example.com/manual");
+    link.mouseMove (kyr::menus::test::mouseEvent (link, { 5.0f, 5.0f }));
+    EXPECT_EQ (link.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     click (link);
     ASSERT_EQ (opened.size(), 1u);
     EXPECT_EQ (opened[0], "https://example.com/manual");

@@ -166,6 +166,31 @@ TEST_F (Editor, SelectAllOnFocusSelectsEverythingAndIgnoresClicks)
     EXPECT_TRUE (editor.getSelection().isEmpty());
 }
 
+TEST_F (Editor, ClicksPlaceTheCaretAndDoubleAndTripleClicksSelect)
+{
+    using kyr::menus::test::mouseEvent;
+    start ("one two three", 0);
+    const auto record = editor.getParagraph()->getRecord();
+    // a point inside "two", just right of the left edge of its middle letter, in the component's coordinates
+    const auto box = record->characterBoxes()[5];
+    const juce::Point<float> inTwo (box.left + box.width() * 0.25f + editor.getTextX() + editor.getBorder(),
+                                    (box.top + box.bottom) * 0.5f + editor.getTextY() + editor.getBorder());
+    EXPECT_EQ (editor.getCharIndexForPoint (inTwo.roundToInt()), 5);
+
+    editor.mouseDown (mouseEvent (editor, inTwo));
+    EXPECT_EQ (editor.getCaretPosition(), 5);
+    editor.mouseDown (mouseEvent (editor, { 1000.0f, 10.0f }, juce::ModifierKeys::shiftModifier));
+    EXPECT_EQ (editor.getSelection(), juce::Range<int> (5, 13));
+
+    editor.mouseDoubleClick (mouseEvent (editor, inTwo, {}, 2));
+    EXPECT_EQ (editor.getSelection(), juce::Range<int> (4, 7));
+    EXPECT_EQ (editor.getCaretPosition(), 4);
+
+    editor.mouseDoubleClick (mouseEvent (editor, inTwo, {}, 3));
+    EXPECT_EQ (editor.getSelection(), juce::Range<int> (0, 13));
+    EXPECT_EQ (editor.getCaretPosition(), 0);
+}
+
 TEST_F (Editor, MultibyteTextKeepsCodePointIndices)
 {
     start (juce::String::fromUTF8 ("Grüße"), 5);
@@ -301,6 +326,12 @@ TEST_F (Editor, BadInputNeverBreaksTheLayoutOrTheCaret)
         EXPECT_GE (static_cast<int> (p.getAndAdvance()), 32);
     ASSERT_NE (editor.getParagraph()->getRecord(), nullptr);
     EXPECT_EQ (editor.getParagraph()->getRecord()->lines().size(), 1u);
+    // one box per character of the text: the caret arithmetic and the layout count alike
+    EXPECT_EQ (editor.getParagraph()->getRecord()->getCharacterCount(), editor.getTotalNumChars());
+    // setText takes outside text (names read from files) through the same cleaning
+    editor.setText (juce::String::fromUTF8 (invalid) + juce::String::charToString (0xdfff));
+    EXPECT_EQ (editor.getParagraph()->getRecord()->getCharacterCount(), editor.getTotalNumChars());
+    editor.moveCaret (editor.getTotalNumChars(), false);
     editor.keyPressed (key (KeyPress::leftKey, ctrl));
     editor.keyPressed (key (KeyPress::rightKey, ctrl | shift));
     editor.setHighlightedRegion ({ -5, 1000 });

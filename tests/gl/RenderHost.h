@@ -1,0 +1,113 @@
+#pragma once
+// The editor's two halves for GL tests: a minimal editor whose tick collects the render nodes and
+// commits a frame record, and a render pass that runs the framework's share the way the editor does.
+
+#include "GLHarness.h"
+
+#include "gui/core/KYRDataMover.h"
+#include "gui/core/QMXFocusRingParent.h"
+#include "gui/core/QMXGPUContext.h"
+#include "gui/core/QMXRenderPass.h"
+#include "tests/support/SilentAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace glharness
+{
+using namespace juce::gl;
+constexpr int W = windowWidth;
+constexpr int H = windowHeight;
+
+struct TestEditor : juce::AudioProcessorEditor
+{
+    explicit TestEditor (juce::AudioProcessor& p) : AudioProcessorEditor (p) { setSize (W, H); }
+};
+
+struct Host
+{
+    Host()
+    {
+        editor.setOpaque (true);
+        editor.addAndMakeVisible (overlay);
+    }
+
+    // message thread
+    void tick()
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        overlay.updateFocusRing (focused != nullptr && editor.isParentOf (focused) ? focused : nullptr);
+        overlay.updateAnimations (false);
+        {
+            auto record = mover.write();
+            record->nodes.clear();
+            juce::QMXSkiaComponent::collectChildNodes (editor, {}, record->nodes);
+            record->focusedRing = overlay.getFocusedRing();
+        }
+        if (QMXRenderPass::shouldRequestRepaint (lastPassStart.load(), QMXRenderPass::nowNs(), true))
+            ++repaintRequests;
+    }
+
+    // render thread
+    void pass (juce::OpenGLContext& context)
+    {
+        lastPassStart.store (QMXRenderPass::nowNs());
+        if (gpuState.load() != QMXRenderPass::gpuWorking)
+        {
+            auto facts = QMXRenderPass::readGLFacts (context);
+            if (versionSeam != nullptr)
+                facts.versionText = versionSeam;
+            if (! QMXRenderPass::isOpenGLUsable (facts))
+            {
+                gpuState.store (QMXRenderPass::gpuUnusable);
+                return;
+            }
+        }
+        if (gpu == nullptr)
+            gpu = QMXGPUContext::create();
+        gpu->scaleA = scale;
+        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        glViewport (0, 0, W, H);
+        const auto window = QMXRenderPass::beginWindow (*gpu);
+        const auto* record = mover.read();
+        if (record == nullptr)
+        {
+            gpu->popRenderTarget();
+            return;
+        }
+        QMXRenderPass::renderFramework (*gpu, *record, &overlay);
+        QMXRenderPass::finishPass (*gpu);
+        gpuState.store (QMXRenderPass::gpuWorking);
+    }
+
+    // one editor tick followed by one render pass
+    void frame()
+    {
+        ASSERT_TRUE (onMessageThread ([this] { tick(); }));
+        ASSERT_TRUE (onGLThread ([this] (auto& context) { pass (context); }));
+    }
+
+    void releaseGPU()
+    {
+        ASSERT_TRUE (onGLThread ([this] (auto&) {
+            if (gpu != nullptr)
+                gpu->releaseAll();
+            gpu.reset();
+        }));
+    }
+
+    SilentAudioProcessor processor;
+    TestEditor editor { processor };
+    juce::QMXFocusRingParent overlay;
+    KYRDataMover<QMXRenderTreeRecord> mover;
+    std::atomic<std::int64_t> lastPassStart { 0 };
+    std::atomic<std::uint8_t> gpuState { QMXRenderPass::gpuNotKnown };
+    int repaintRequests = 0;
+    // render thread
+    QMXGPUContext::Owner gpu;
+    float scale = 1.0f;
+    const char* versionSeam = nullptr;
+};
+
+} // namespace glharness
