@@ -108,6 +108,7 @@ struct TestChild : KYRSketch
     {
         events.push_back (kind);
         positions.push_back (e.position);
+        ++eventCount;
         if (kind == 5)
             for (const auto& edit : edits)
                 out.push_back (edit);
@@ -120,6 +121,8 @@ struct TestChild : KYRSketch
         KYRSketch::paintLayers (target, force);
     }
     void visibilityChanged() override { ++visibilityChanges; }
+    // a display's per-frame update reads what its mouse handler wrote (hover, drag state)
+    void update (float) override { eventsSeen = eventCount; }
     void reset() override
     {
         ++resets;
@@ -141,6 +144,7 @@ struct TestChild : KYRSketch
     bool throwOnDraw = false;
     int renders = 0, forcedRenders = 0, visibilityChanges = 0, resets = 0, keys = 0, darkModeChanges = 0;
     int resetStamp = 0, meteringStamp = 0;
+    int eventCount = 0, eventsSeen = 0;
     std::shared_ptr<int> clock = std::make_shared<int> (0);
 };
 
