@@ -13,7 +13,12 @@
 #include "gui/buttons/QMXTextButton.h"
 #include "gui/buttons/QMXViewport.h"
 #include "gui/controls/QMXControlPainter.h"
+#include "gui/sliders/QMXIndexedControl.h"
+#include "gui/sliders/QMXNumberControl.h"
+#include "gui/sliders/QMXRangeControl.h"
 #include "gui/sliders/QMXSlider.h"
+#include "gui/sliders/QMXToggle.h"
+#include "gui/textedit/QMXComponentWithLabel.h"
 #include "gui/textedit/QMXTextBlock.h"
 #include "gui/textedit/QMXTextEditor.h"
 #include "gui/widgets/QMXClickableLink.h"
@@ -29,7 +34,11 @@ using glharness::onMessageThread;
 namespace
 {
 using Pixel = std::array<std::uint8_t, 4>;
-constexpr int tubeBias = 4; // a horizontal slider of the product
+constexpr int tubeBias = 4;  // a horizontal slider of the product
+constexpr int tubeNoise = 5; // the same, as the upper end of the range control
+constexpr int tubeMode = 3;  // an indexed control of kind 13
+constexpr int advPage = 43;  // a segmented toggle
+constexpr int inputGain = 60; // a number control
 
 // a framework component that fills itself, as the content of the viewport and the form's rows
 struct Fill : juce::QMXComponent
@@ -89,6 +98,14 @@ struct Gallery : ::testing::Test
             markAll (*child);
     }
 
+    static void setThemeAll (juce::Component& c, int theme)
+    {
+        if (auto* control = dynamic_cast<juce::QMXControl*> (&c))
+            control->setLanguage ({ 12, theme, 1 });
+        for (auto* child : c.getChildren())
+            setThemeAll (*child, theme);
+    }
+
     std::vector<Pixel> readAll()
     {
         std::vector<Pixel> all;
@@ -108,15 +125,34 @@ struct Gallery : ::testing::Test
     juce::Component window;
 };
 
-std::shared_ptr<juce::QMXSlider> slider (controltest::ParameterOwner& owner)
+// style 1 draws its value in a colour that dimming changes
+std::shared_ptr<juce::QMXSlider> slider (controltest::ParameterOwner& owner, int style = 1)
 {
-    // style 1 draws its value in a colour that dimming changes
     auto record = QMXControlRecords::at (static_cast<unsigned> (tubeBias));
-    record.controlStyle = 1;
+    record.controlStyle = static_cast<decltype (record.controlStyle)> (style);
     auto s = std::make_shared<juce::QMXSlider> (owner[tubeBias], record, 0, 14, QMXControlRecords::all());
     const auto& b = s->getRecord().bounds;
     s->setSize (static_cast<int> (std::ceil (b.width)), static_cast<int> (std::ceil (b.height)));
     return s;
+}
+// the product's first record of a kind, else the fallback's record made into that kind
+QMXControlRecord recordOfKind (int kind, int fallback)
+{
+    for (const auto& r : QMXControlRecords::all())
+        if (r.controlKind == kind)
+            return r;
+    auto r = QMXControlRecords::at (static_cast<unsigned> (fallback));
+    r.controlKind = kind;
+    return r;
+}
+
+// a toggle's segments in the editor's coordinates, as its constructor takes them
+std::vector<juce::Rectangle<float>> segmentsOf (const QMXControlRecord& r)
+{
+    std::vector<juce::Rectangle<float>> out;
+    for (const auto& s : r.segments)
+        out.push_back ({ s.x, s.y, s.width, s.height });
+    return out;
 }
 } // namespace
 
@@ -124,7 +160,7 @@ TEST_F (Gallery, EveryWidgetInItsStates)
 {
     using juce::QMXTextButton;
     juce::QMXSketchControl* sketch = nullptr;
-    juce::QMXSlider *active = nullptr, *inactive = nullptr, *dimmed = nullptr, *dark = nullptr;
+    juce::QMXSlider *lockedSlider = nullptr, *active = nullptr, *inactive = nullptr, *dimmed = nullptr, *dark = nullptr;
     QMXHUDDescription hudDescription;
     hudDescription.width = 120;
     hudDescription.height = 40;
@@ -284,6 +320,89 @@ TEST_F (Gallery, EveryWidgetInItsStates)
         dimmed->setDimmed (true);
         dark->setLanguage ({ 12, 1, 1 });
 
+        // the other slider styles beside the range control
+        const int styles[] = { 0, 10, 11 };
+        for (int i = 0; i < 3; ++i)
+        {
+            auto& s = keep (slider (*parameters, styles[i]));
+            s.setTopLeftPosition (20 + i * 230, 500);
+            editor.addAndMakeVisible (s);
+        }
+        auto low = QMXControlRecords::at (static_cast<unsigned> (tubeBias));
+        auto high = QMXControlRecords::at (static_cast<unsigned> (tubeNoise));
+        for (auto* r : { &low, &high })
+        {
+            r->valueArea = { 10.0f, 30.0f, 200.0f, 20.0f };
+            r->bounds = { 0.0f, 0.0f, 220.0f, 80.0f };
+        }
+        low.rangePartner = { tubeNoise, 0 };
+        high.rangePartner = { tubeBias, 1 };
+        parameters->setPlain (tubeBias, 25.0f);
+        parameters->setPlain (tubeNoise, 75.0f);
+        auto& range = keep (std::make_shared<juce::QMXRangeControl> ((*parameters)[tubeBias], low, (*parameters)[tubeNoise], high,
+                                                                      QMXControlRecords::all()));
+        range.setBounds (710, 500, 220, 80);
+        editor.addAndMakeVisible (range);
+
+        // both toggle forms and the indexed kinds, flowed left to right from y = 600
+        juce::Point<int> cursor (20, 600);
+        int rowHeight = 0;
+        const auto place = [&] (juce::QMXControl& c) {
+            const auto& b = c.getRecord().bounds;
+            c.setSize (static_cast<int> (std::ceil (b.width)), static_cast<int> (std::ceil (b.height)));
+            if (cursor.x + c.getWidth() > glharness::W - 10)
+                cursor = { 20, cursor.y + rowHeight + 10 };
+            c.setTopLeftPosition (cursor);
+            cursor.x += c.getWidth() + 16;
+            rowHeight = std::max (rowHeight, c.getHeight());
+            editor.addAndMakeVisible (c);
+        };
+        for (const int kind : { QMXControlKind::pageSelector, QMXControlKind::toggle })
+        {
+            auto record = recordOfKind (kind, advPage);
+            auto& t = keep (std::make_shared<juce::QMXToggle> ((*parameters)[record.index], record, segmentsOf (record),
+                                                                 QMXControlRecords::all()));
+            place (t);
+        }
+        for (const int kind : { QMXControlKind::twoStateSwitch, QMXControlKind::choiceRow, QMXControlKind::indexedList,
+                                QMXControlKind::longChoiceList })
+        {
+            const auto record = recordOfKind (kind, tubeMode);
+            place (keep (std::make_shared<juce::QMXIndexedControl> ((*parameters)[record.index], record, QMXControlRecords::all())));
+        }
+        // number styles 9 and 11, then the level fill
+        for (const int style : { QMXControlStyle::numberStyle, QMXControlStyle::ownGeometry, QMXControlStyle::plain })
+        {
+            auto record = QMXControlRecords::at (static_cast<unsigned> (inputGain));
+            record.controlStyle = style;
+            place (keep (std::make_shared<juce::QMXNumberControl> ((*parameters)[inputGain], record, QMXControlRecords::all())));
+        }
+        for (const auto& r : QMXControlRecords::all())
+            if (r.controlKind == QMXControlKind::blank)
+            {
+                place (keep (std::make_shared<juce::QMXBlankControl> ((*parameters)[r.index], static_cast<unsigned> (r.index))));
+                break;
+            }
+        // a typed entry in progress and a locked copy
+        auto& typed = keep (slider (*parameters, QMXControlStyle::amount));
+        place (typed);
+        typed.setWantsKeyboardFocus (true);
+        typed.handleTypedCharacter ('1');
+        typed.handleTypedCharacter ('2');
+        auto& locked = keep (slider (*parameters));
+        place (locked);
+        {
+            auto w = locked.getPainter()->dataMover.write();
+            w->lockable = 1;
+            w->locked = 1;
+        }
+        lockedSlider = &locked;
+
+        auto& field = keep (std::make_shared<juce::QMXTextEditorWithLabel> (160, 26, "Name", 70, 8, 4, true));
+        field.getEditor().setText ("Field");
+        field.setTopLeftPosition (640, 300);
+        editor.addAndMakeVisible (field);
+
         host->overlay.toFront (false);
         window.setBounds (0, 0, glharness::W, glharness::H);
         window.addAndMakeVisible (editor);
@@ -348,17 +467,33 @@ TEST_F (Gallery, EveryWidgetInItsStates)
 
 
     // the dimmed and the dark copies are not the normal one
-    const auto difference = [&] (int x0) {
+    const auto difference = [&] (const std::vector<Pixel>& other, int x0, int y0) {
         long sum = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (std::size_t c = 0; c < 3; ++c)
-                    sum += std::abs (at (all, 20 + x, 420 + y)[c] - at (all, x0 + x, 420 + y)[c]);
+                    sum += std::abs (at (all, 20 + x, 420 + y)[c] - at (other, x0 + x, y0 + y)[c]);
         return sum;
     };
-    EXPECT_GT (difference (480), 100);
-    EXPECT_GT (difference (710), 100);
-    EXPECT_EQ (difference (20), 0);
+    EXPECT_GT (difference (all, 480, 420), 100);
+    EXPECT_GT (difference (all, 710, 420), 100);
+    EXPECT_EQ (difference (all, 20, 420), 0);
+    // the locked copy draws its frame over the same slider
+    EXPECT_GT (difference (all, lockedSlider->getX(), lockedSlider->getY()), 100);
+
+    // the whole window in the dark theme: every control switches, so the active copy now differs from
+    // its light frame, while the copy that was dark already stays as it was
+    ASSERT_TRUE (onMessageThread ([&] { setThemeAll (host->editor, 1); }));
+    frames (20);
+    const auto darkAll = readAll();
+    ASSERT_TRUE (onGLThread ([] (auto&) { glharness::saveFramebufferPng ("screenshots/gui/gallery-dark.png"); }));
+    EXPECT_GT (difference (darkAll, 20, 420), 100);
+    long darkCopyChange = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (std::size_t c = 0; c < 3; ++c)
+                darkCopyChange += std::abs (at (all, 710 + x, 420 + y)[c] - at (darkAll, 710 + x, 420 + y)[c]);
+    EXPECT_EQ (darkCopyChange, 0);
 
     host->releaseGPU();
     ASSERT_TRUE (onMessageThread ([&] {
