@@ -160,7 +160,7 @@ TEST_F (Gallery, EveryWidgetInItsStates)
 {
     using juce::QMXTextButton;
     juce::QMXSketchControl* sketch = nullptr;
-    juce::QMXSlider *lockedSlider = nullptr, *active = nullptr, *inactive = nullptr, *dimmed = nullptr, *dark = nullptr;
+    juce::QMXSlider *plainAmount = nullptr, *typedSlider = nullptr, *lockedSlider = nullptr, *active = nullptr, *inactive = nullptr, *dimmed = nullptr, *dark = nullptr;
     QMXHUDDescription hudDescription;
     hudDescription.width = 120;
     hudDescription.height = 40;
@@ -170,6 +170,9 @@ TEST_F (Gallery, EveryWidgetInItsStates)
     ASSERT_TRUE (onMessageThread ([&] {
         host = std::make_unique<glharness::Host>();
         parameters = std::make_unique<controltest::ParameterOwner>();
+        // every slider copy shows the range control's lower value, so copies differ only by their state
+        parameters->setPlain (tubeBias, 25.0f);
+        parameters->setPlain (tubeNoise, 75.0f);
         auto& editor = host->editor;
         const QMXTextStyle label (0, 13.0f, 0xffffffffu, 1, 0, 0.0f);
 
@@ -321,12 +324,15 @@ TEST_F (Gallery, EveryWidgetInItsStates)
         dark->setLanguage ({ 12, 1, 1 });
 
         // the other slider styles beside the range control
-        const int styles[] = { 0, 10, 11 };
+        const int styles[] = { QMXControlStyle::plain, QMXControlStyle::amount, QMXControlStyle::ownGeometry };
+        juce::QMXSlider* amountCopy = nullptr;
         for (int i = 0; i < 3; ++i)
         {
             auto& s = keep (slider (*parameters, styles[i]));
             s.setTopLeftPosition (20 + i * 230, 500);
             editor.addAndMakeVisible (s);
+            if (styles[i] == QMXControlStyle::amount)
+                amountCopy = &s;
         }
         auto low = QMXControlRecords::at (static_cast<unsigned> (tubeBias));
         auto high = QMXControlRecords::at (static_cast<unsigned> (tubeNoise));
@@ -337,8 +343,6 @@ TEST_F (Gallery, EveryWidgetInItsStates)
         }
         low.rangePartner = { tubeNoise, 0 };
         high.rangePartner = { tubeBias, 1 };
-        parameters->setPlain (tubeBias, 25.0f);
-        parameters->setPlain (tubeNoise, 75.0f);
         auto& range = keep (std::make_shared<juce::QMXRangeControl> ((*parameters)[tubeBias], low, (*parameters)[tubeNoise], high,
                                                                       QMXControlRecords::all()));
         range.setBounds (710, 500, 220, 80);
@@ -377,12 +381,6 @@ TEST_F (Gallery, EveryWidgetInItsStates)
             record.controlStyle = style;
             place (keep (std::make_shared<juce::QMXNumberControl> ((*parameters)[inputGain], record, QMXControlRecords::all())));
         }
-        for (const auto& r : QMXControlRecords::all())
-            if (r.controlKind == QMXControlKind::blank)
-            {
-                place (keep (std::make_shared<juce::QMXBlankControl> ((*parameters)[r.index], static_cast<unsigned> (r.index))));
-                break;
-            }
         // a typed entry in progress and a locked copy
         auto& typed = keep (slider (*parameters, QMXControlStyle::amount));
         place (typed);
@@ -397,6 +395,12 @@ TEST_F (Gallery, EveryWidgetInItsStates)
             w->locked = 1;
         }
         lockedSlider = &locked;
+
+        // the product has no record of kind 11: a blank control over a toggle's record shows what every
+        // control draws (background and label drawings)
+        place (keep (std::make_shared<juce::QMXBlankControl> ((*parameters)[advPage], static_cast<unsigned> (advPage))));
+        plainAmount = amountCopy;
+        typedSlider = &typed;
 
         auto& field = keep (std::make_shared<juce::QMXTextEditorWithLabel> (160, 26, "Name", 70, 8, 4, true));
         field.getEditor().setText ("Field");
@@ -467,17 +471,23 @@ TEST_F (Gallery, EveryWidgetInItsStates)
 
 
     // the dimmed and the dark copies are not the normal one
-    const auto difference = [&] (const std::vector<Pixel>& other, int x0, int y0) {
+    // summed channel difference between a slider-sized area of this frame and one of another
+    const auto areaDifference = [&] (juce::Point<int> here, const std::vector<Pixel>& other, juce::Point<int> there) {
         long sum = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (std::size_t c = 0; c < 3; ++c)
-                    sum += std::abs (at (all, 20 + x, 420 + y)[c] - at (other, x0 + x, y0 + y)[c]);
+                    sum += std::abs (at (all, here.x + x, here.y + y)[c] - at (other, there.x + x, there.y + y)[c]);
         return sum;
+    };
+    const auto difference = [&] (const std::vector<Pixel>& other, int x0, int y0) {
+        return areaDifference ({ 20, 420 }, other, { x0, y0 });
     };
     EXPECT_GT (difference (all, 480, 420), 100);
     EXPECT_GT (difference (all, 710, 420), 100);
     EXPECT_EQ (difference (all, 20, 420), 0);
+    // the typed entry shows its text in a widened thumb where its untouched copy shows the value
+    EXPECT_GT (areaDifference (plainAmount->getPosition(), all, typedSlider->getPosition()), 100);
     // the locked copy draws its frame over the same slider
     EXPECT_GT (difference (all, lockedSlider->getX(), lockedSlider->getY()), 100);
 
@@ -488,12 +498,7 @@ TEST_F (Gallery, EveryWidgetInItsStates)
     const auto darkAll = readAll();
     ASSERT_TRUE (onGLThread ([] (auto&) { glharness::saveFramebufferPng ("screenshots/gui/gallery-dark.png"); }));
     EXPECT_GT (difference (darkAll, 20, 420), 100);
-    long darkCopyChange = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (std::size_t c = 0; c < 3; ++c)
-                darkCopyChange += std::abs (at (all, 710 + x, 420 + y)[c] - at (darkAll, 710 + x, 420 + y)[c]);
-    EXPECT_EQ (darkCopyChange, 0);
+    EXPECT_EQ (areaDifference ({ 710, 420 }, darkAll, { 710, 420 }), 0);
 
     host->releaseGPU();
     ASSERT_TRUE (onMessageThread ([&] {
