@@ -239,7 +239,23 @@ TEST_F (SketchHostGL, TheRingSurroundsTheFocusedChild)
         }
         return most;
     };
+    // and a few pixels right of its right edge, over its height
+    const auto ringRight = [this] (const QMXRect4& b) {
+        int most = 0;
+        for (int x = static_cast<int> (b.x + b.width); x < static_cast<int> (b.x + b.width) + 9; ++x)
+        {
+            int lit = 0;
+            for (int y = static_cast<int> (b.y); y < static_cast<int> (b.y + b.height); y += 2)
+            {
+                const auto p = pixel (x, y);
+                lit += p[0] > 0x80 && p[1] > 0x80 ? 1 : 0;
+            }
+            most = std::max (most, lit);
+        }
+        return most;
+    };
     EXPECT_GT (ringAbove (basicBounds), 10);
+    EXPECT_GT (ringRight (basicBounds), 7);
     EXPECT_EQ (ringAbove (dimmedBounds), 0);
     EXPECT_EQ (pixel (60, 50), (Pixel { 255, 0, 0, 255 }));
     ASSERT_TRUE (onGLThread ([] (auto&) { saveFramebufferPng ("host-ring.png"); }));
