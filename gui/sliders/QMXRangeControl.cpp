@@ -82,8 +82,12 @@ void QMXRangeControl::mouseDown (const MouseEvent& e)
 {
     if (e.mods.isRightButtonDown())
     {
-        if (auto* parent = getParentComponent())
-            parent->mouseDown (e.getEventRelativeTo (parent));
+        // A right press on a slider reaches this control twice: forwarded by the slider (as this
+        // control's own event) and as the slider's event through the mouse listener. Only the first
+        // goes on to the editor, so its context menu opens once.
+        if (e.eventComponent == this)
+            if (auto* parent = getParentComponent())
+                parent->mouseDown (e.getEventRelativeTo (parent));
         return;
     }
     if (pressed.exchange (1) == 0)

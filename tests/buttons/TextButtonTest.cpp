@@ -2,6 +2,7 @@
 // flash, the painter's colours and check mark, and the button row.
 #include "gui/buttons/QMXJucePath.h"
 #include "gui/buttons/QMXTextButton.h"
+#include "gui/textedit/QMXComponentWithLabel.h"
 #include "menus/MouseEvents.h"
 #include "platform/canvas/QMXSurface.h"
 
@@ -326,4 +327,15 @@ TEST_F (Button, RowPlacesTwoButtonsAndSizesItself)
     row.getInterceptsMouseClicks (self, children);
     EXPECT_FALSE (self);
     EXPECT_TRUE (children);
+}
+
+TEST_F (Button, ALabelledButtonPlacesTheButtonAfterItsLabelAndDrivesItsAnimations)
+{
+    juce::QMXComponentWithLabel<QMXTextButton> labelled (std::make_shared<QMXTextButton> (3, 2), 60, 24, "Make default", 100, 8, 4,
+                                                         false);
+    EXPECT_EQ (labelled.getChild().getBounds(), juce::Rectangle<int> (108, 4, 60, 24));
+    EXPECT_EQ (labelled.getBounds().getWidth(), 168);
+    EXPECT_EQ (labelled.getHeight(), 32);
+    EXPECT_TRUE (labelled.updateAnimations (false)); // the new button is dirty
+    EXPECT_FALSE (labelled.getChild().dirty);
 }

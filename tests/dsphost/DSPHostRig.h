@@ -49,6 +49,11 @@ struct GraphFactoryControl
         cv.wait (lock, [this] { return ! held; });
         waiting = false;
     }
+    bool isWaiting()
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        return waiting;
+    }
     // True once a build is waiting at the hold (within the timeout).
     bool waitUntilBuildWaits (std::chrono::milliseconds timeout)
     {

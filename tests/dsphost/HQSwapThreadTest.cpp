@@ -24,6 +24,8 @@ struct SwapRig : DSPHostRig
     {
         listener.attach (*host);
     }
+    // A failed check must not leave a build held: the host's destructor joins the work thread.
+    ~SwapRig() { control->release(); }
 
     // Runs blocks of a constant 1 until `done` holds (checked before each block) or the wall-clock
     // limit passes; returns whether it held. Sleeps a little between blocks so the work thread runs.
@@ -39,6 +41,13 @@ struct SwapRig : DSPHostRig
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
         return true;
+    }
+
+    // The build request can be refused while the work thread still frees the previous graph; the host
+    // then hands it over at a later block, so blocks keep running while waiting for the build.
+    bool runUntilBuildWaits()
+    {
+        return runUntil ([&] { return control->isWaiting(); });
     }
 
     bool settled() const { return ! host->isSwapPending() && host->isHQActive() == lastHQ; }
@@ -106,7 +115,7 @@ TEST (HQSwap, BackToPlainBuildsOnTheWorkThreadAndSwitchesOnlyWhenSilentAndReady)
 
     rig.control->hold();
     rig.setHQ (false);
-    ASSERT_TRUE (rig.control->waitUntilBuildWaits (std::chrono::milliseconds (5000)));
+    ASSERT_TRUE (rig.runUntilBuildWaits());
     rig.clearRecording();
     rig.runConstant (1.0f, 3 * kFade, kBlock);
     // silent long ago, but the graph is not ready: no switch
@@ -220,7 +229,7 @@ TEST (HQSwap, ReportedLatencyIsThePendingGraphsOnceItIsReadyAndSignalsComeInOrde
     rig.listener.events.clear();
     rig.control->hold();
     rig.setHQ (false);
-    ASSERT_TRUE (rig.control->waitUntilBuildWaits (std::chrono::milliseconds (5000)));
+    ASSERT_TRUE (rig.runUntilBuildWaits());
     rig.runConstant (1.0f, kBlock, kBlock);
     EXPECT_EQ (rig.host->getReportedLatency(), hq);
     rig.control->release();
@@ -285,8 +294,10 @@ TEST (HQSwap, ProcessingSetParameterAndResetReturnWhileABuildIsHeld)
 
     std::promise<void> finished;
     auto done = finished.get_future();
+    bool buildHeld = false;
     std::thread audio ([&] {
-        rig.setHQ (false); // posts the build, which waits at the hold
+        rig.setHQ (false); // posts the build (at a later block if the work thread is still busy)
+        buildHeld = rig.runUntilBuildWaits();
         rig.runConstant (1.0f, 4 * kBlock, kBlock);
         rig.host->setParameter (KYRPublicDSP::kHQMode, 1.0f);
         rig.host->setParameter (KYRPublicDSP::kHQMode, 0.0f);
@@ -295,10 +306,12 @@ TEST (HQSwap, ProcessingSetParameterAndResetReturnWhileABuildIsHeld)
         finished.set_value();
     });
     const bool returned = done.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
-    EXPECT_TRUE (rig.control->waitUntilBuildWaits (std::chrono::milliseconds (1)));
+    const bool stillHeld = rig.control->isWaiting();
     rig.control->release();
     audio.join();
     EXPECT_TRUE (returned) << "the audio side waited for the held build";
+    EXPECT_TRUE (buildHeld);
+    EXPECT_TRUE (stillHeld);
 
     rig.lastHQ = false;
     ASSERT_TRUE (rig.runUntil ([&] { return rig.settled(); }));
@@ -370,7 +383,7 @@ TEST (HQSwap, DestroyingTheHostDuringABuildLetsTheBuildFinishAndFreesEveryGraph)
     rig.runConstant (1.0f, kBlock, kBlock);
     rig.control->hold();
     rig.setHQ (false);
-    ASSERT_TRUE (rig.control->waitUntilBuildWaits (std::chrono::milliseconds (5000)));
+    ASSERT_TRUE (rig.runUntilBuildWaits());
     std::thread releaser ([&] {
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
         rig.control->release();

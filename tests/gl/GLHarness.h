@@ -13,8 +13,14 @@
 
 namespace glharness
 {
+// a program that needs a larger window (the control gallery) defines both sizes when it compiles the harness
+#if defined(KYR_GL_WINDOW_WIDTH) && defined(KYR_GL_WINDOW_HEIGHT)
+constexpr int windowWidth = KYR_GL_WINDOW_WIDTH;
+constexpr int windowHeight = KYR_GL_WINDOW_HEIGHT;
+#else
 constexpr int windowWidth = 320;
 constexpr int windowHeight = 240;
+#endif
 
 // runs the step on the message thread and waits; false on a timeout
 bool onMessageThread (std::function<void()> step);

@@ -3,6 +3,8 @@
 #include "gui/sliders/QMXIndexedControl.h"
 #include "gui/sliders/QMXNumberControl.h"
 #include "gui/sliders/QMXToggle.h"
+#include "gui/widgets/QMXDrawableCustomComponent.h"
+#include "platform/canvas/QMXSurface.h"
 
 using namespace slidertest;
 using juce::QMXIndexedControl;
@@ -344,16 +346,8 @@ TEST_F (Indexed, AnAutomatedChangeReshowsTheMenuAndTheReplacedMenuDoesNotReset)
 {
     auto c = make (tubeMode);
     set (*c, 4.0f);
-    int opened = 0, closed = 0;
-    struct Counter : QMXSignals::Trackable
-    {
-        int* opened;
-        int* closed;
-        void onMenu (bool open) { ++*(open ? opened : closed); }
-    } counter;
-    counter.opened = &opened;
-    counter.closed = &closed;
-    c->onMenuOpen.connect (&counter, &Counter::onMenu);
+    slidertest::MenuSignals counter;
+    c->onMenuOpen.connect (&counter, &slidertest::MenuSignals::onMenu);
 
     press (*c, labelPoint (*c), wallNow);
     release (*c, labelPoint (*c), wallNow);
@@ -372,14 +366,14 @@ TEST_F (Indexed, AnAutomatedChangeReshowsTheMenuAndTheReplacedMenuDoesNotReset)
     EXPECT_EQ (owner.plain (tubeMode), 6.0f);
     EXPECT_EQ (c->getMenuOpenCount(), 1);
     EXPECT_EQ (c->keysBlocked, 1);
-    EXPECT_EQ (closed, 0);
+    EXPECT_EQ (counter.closed, 0);
 
     menus[1].done (2);
     EXPECT_EQ (owner.plain (tubeMode), 1.0f);
     EXPECT_EQ (c->getMenuOpenCount(), 0);
     EXPECT_EQ (c->keysBlocked, 0);
-    EXPECT_EQ (opened, 2);
-    EXPECT_EQ (closed, 1);
+    EXPECT_EQ (counter.opened, 2);
+    EXPECT_EQ (counter.closed, 1);
 }
 
 TEST_F (Indexed, UpSelectsThePreviousMode)
@@ -464,4 +458,40 @@ TEST_F (Numbers, CursorsFollowTheDragAxis)
 {
     auto c = make();
     EXPECT_EQ (c->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
+}
+
+TEST_F (Indexed, DrawnMenuRowsTakeThePalettesMenuColour)
+{
+    // Adv Page's choices have drawings in the document; as a menu of drawn rows
+    auto r = recordOf (advPage);
+    r.controlKind = 13;
+    r.menuDrawings = 1;
+    QMXIndexedControl c (owner[advPage], r, QMXControlRecords::all());
+    const std::uint32_t menuColour = c.getColour (0x3000005) & 0x00FFFFFFu;
+    const std::uint32_t menuAlpha = c.getColour (0x3000005) >> 24;
+    ASSERT_EQ (menuColour, 0u);
+    int drawnRows = 0, inked = 0, offColour = 0;
+    const auto menu = c.buildChoiceMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        auto* row = dynamic_cast<juce::QMXDrawableCustomComponent*> (it.getItem().customComponent.get());
+        if (row == nullptr)
+            continue;
+        ++drawnRows;
+        auto surface = kyr::canvas::QMXSurface::make (200, 30);
+        row->paintRow (*surface->getCanvas(), 200, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 200; ++x)
+            {
+                const auto p = surface->getPixel (x, y);
+                if ((p >> 24) == 0)
+                    continue;
+                ++inked;
+                // the palette's menu colour is a translucent black: no other channel, no more alpha
+                offColour += ((p & 0x00FFFFFFu) != menuColour || (p >> 24) > menuAlpha) ? 1 : 0;
+            }
+    }
+    EXPECT_EQ (drawnRows, 3);
+    EXPECT_GT (inked, 20);
+    EXPECT_EQ (offColour, 0);
 }

@@ -64,6 +64,14 @@ inline int valueEvents (const RecordingHost& host, int index)
     return n;
 }
 
+// counts what a control's menu signal says: opened (true) and the last menu closed (false)
+struct MenuSignals : QMXSignals::Trackable
+{
+    void onMenu (bool open) { ++(open ? opened : closed); }
+    int opened = 0;
+    int closed = 0;
+};
+
 inline int gestureEvents (const RecordingHost& host, HostEvent::Kind kind, int index)
 {
     int n = 0;

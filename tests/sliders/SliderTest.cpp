@@ -135,13 +135,15 @@ TEST_F (Sliders, AClickOnAScaleLabelSetsExactlyItsValueAndCtrlMovesTheThumbInste
 TEST_F (Sliders, GrabbingTheThumbOffCentreDoesNotJump)
 {
     auto s = make (drive);
+    set (*s, 10.0f);
+    // grabbed 6 pixels below its centre, over the scale label of 0
     const auto centre = thumbCentre (*s);
     const juce::Point<float> grab (centre.x, std::floor (centre.y) + 6.0f);
     s->mouseDown (mouseEvent (*s, grab, leftButton()));
-    EXPECT_EQ (owner.plain (drive), 0.0f);
+    EXPECT_EQ (owner.plain (drive), 10.0f);
     // 9 pixels up of a 225-pixel track over a range of 200
     s->mouseDrag (mouseEvent (*s, grab.translated (0.0f, -9.0f), leftButton(), 1, 0.0, true, grab));
-    EXPECT_EQ (owner.plain (drive), 8.0f);
+    EXPECT_EQ (owner.plain (drive), 18.0f);
     s->mouseUp (mouseEvent (*s, grab.translated (0.0f, -9.0f), leftButton(), 1, 0.0, true, grab));
 }
 
@@ -387,4 +389,40 @@ TEST_F (Ranges, FocusTraversalFromTheRangeGoesToTheUpperSliderOnly)
     EXPECT_EQ (traverser.getNextComponent (range.get()), &range->getUpper());
     range->getUpper().setEnabled (false);
     EXPECT_EQ (traverser.getNextComponent (range.get()), nullptr);
+}
+
+TEST_F (Ranges, EachHalfTakesTheMouseOnItsOwnSideOfTheLabelGap)
+{
+    auto range = makeRange();
+    auto& lower = range->getLower();
+    auto& upper = range->getUpper();
+    // the track's centre line is at 40 with a gap of 11 around it; the upper half starts at 40
+    EXPECT_TRUE (lower.hitTest (10, 10));
+    EXPECT_TRUE (lower.hitTest (10, 34));
+    EXPECT_FALSE (lower.hitTest (10, 35));
+    EXPECT_FALSE (upper.hitTest (10, 5));
+    EXPECT_TRUE (upper.hitTest (10, 6));
+    EXPECT_TRUE (upper.hitTest (10, 39));
+}
+
+TEST_F (Ranges, ARightPressOnASliderReachesTheEditorOnce)
+{
+    struct Editor : juce::Component
+    {
+        void mouseDown (const juce::MouseEvent&) override { ++presses; }
+        int presses = 0;
+    } editor;
+    auto range = makeRange();
+    editor.addAndMakeVisible (*range);
+    auto& lower = range->getLower();
+    const juce::Point<float> at (30.0f, 10.0f);
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at, right, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &lower, &lower, now,
+                              at, now, 1, false);
+    // what JUCE does for a press on the slider: the slider first, then its mouse listeners
+    lower.mouseDown (e);
+    range->mouseDown (e);
+    EXPECT_EQ (editor.presses, 1);
+    editor.removeChildComponent (range.get());
 }

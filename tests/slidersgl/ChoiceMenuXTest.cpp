@@ -1,0 +1,154 @@
+// The kind-13 choice menu of an indexed control as a real pop-up menu under Xvfb: it opens over its
+// control with the current mode ticked, and a click synthesised through the X server on a row sets that
+// mode in one gesture.
+
+#include "SliderFixture.h"
+#include "GLHarness.h"
+#include "XClick.h"
+
+#include "gui/core/QMXLookAndFeel.h"
+#include "gui/sliders/QMXIndexedControl.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using glharness::onMessageThread;
+
+namespace
+{
+constexpr int tubeMode = 3;
+
+void sleepMs (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
+
+// the pop-up menu's window (JUCE names it "menu")
+juce::Component* findMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing() && c->getName() == "menu")
+            return c;
+    return nullptr;
+}
+
+// the menu's rows: the menu window's children, top to bottom
+std::vector<juce::Component*> rowsOf (juce::Component& menuWindow)
+{
+    std::vector<juce::Component*> rows;
+    for (auto* child : menuWindow.getChildren())
+        if (child->isShowing() && child->getHeight() > 0)
+            rows.push_back (child);
+    std::sort (rows.begin(), rows.end(), [] (auto* x, auto* y) { return x->getScreenY() < y->getScreenY(); });
+    return rows;
+}
+} // namespace
+
+TEST (ChoiceMenuX, TheMenuOpensOverItsControlTickedAndAClickedRowSetsTheMode)
+{
+    std::unique_ptr<juce::Component> focusHost;
+    std::unique_ptr<juce::Component> window;
+    std::unique_ptr<controltest::ParameterOwner> owner;
+    std::unique_ptr<juce::QMXIndexedControl> control;
+    std::shared_ptr<juce::QMXLookAndFeel> look;
+    slidertest::MenuSignals counter;
+
+    // JUCE shows menus only while one of its windows has had the keyboard focus
+    ASSERT_TRUE (onMessageThread ([&] {
+        look = juce::QMXLookAndFeel::getShared();
+        owner = std::make_unique<controltest::ParameterOwner>();
+        owner->setPlain (tubeMode, 2.0f);
+        control = std::make_unique<juce::QMXIndexedControl> ((*owner)[tubeMode], static_cast<unsigned> (tubeMode));
+        control->value.store ((*owner)[tubeMode].getValue());
+        control->onMenuOpen.connect (&counter, &slidertest::MenuSignals::onMenu);
+        const auto& r = control->getRecord();
+        control->setBounds (20, 20, static_cast<int> (r.bounds.width), static_cast<int> (r.bounds.height));
+        window = std::make_unique<juce::Component>();
+        window->setLookAndFeel (look.get());
+        window->setWantsKeyboardFocus (true);
+        window->setBounds (100, 100, 300, 120);
+        window->addAndMakeVisible (*control);
+        window->addToDesktop (0);
+        window->setVisible (true);
+        focusHost = std::make_unique<juce::Component>();
+        focusHost->setWantsKeyboardFocus (true);
+        focusHost->setBounds (600, 500, 60, 40);
+        focusHost->addToDesktop (0);
+        focusHost->setVisible (true);
+    }));
+    sleepMs (200);
+    ASSERT_TRUE (onMessageThread ([&] { window->grabKeyboardFocus(); }));
+    sleepMs (200);
+
+    // a click on the label opens the menu
+    juce::Rectangle<int> anchor;
+    ASSERT_TRUE (onMessageThread ([&] {
+        const auto& v = control->getRecord().valueArea;
+        const juce::Point<float> label (v.x + v.width / 2.0f, v.y + v.height / 2.0f);
+        const auto now = static_cast<double> (juce::Time::currentTimeMillis());
+        control->mouseDown (controltest::mouseEvent (*control, label, controltest::leftButton(), 1, now));
+        control->mouseUp (controltest::mouseEvent (*control, label, controltest::leftButton(), 1, now));
+        anchor = control->getMenuAnchor().getScreenBounds();
+    }));
+    sleepMs (700);
+
+    juce::Component* menuWindow = nullptr;
+    juce::Rectangle<int> menuBounds;
+    std::vector<juce::Component*> rows;
+    ASSERT_TRUE (onMessageThread ([&] {
+        menuWindow = findMenuWindow();
+        if (menuWindow == nullptr)
+            return;
+        menuBounds = menuWindow->getScreenBounds();
+        rows = rowsOf (*menuWindow);
+    }));
+    ASSERT_NE (menuWindow, nullptr);
+    EXPECT_EQ (counter.opened, 1);
+    EXPECT_EQ (control->getMenuOpenCount(), 1);
+    // over its control: the menu is at least as wide as the value area and overlaps the anchor's column
+    EXPECT_GE (menuBounds.getWidth(), juce::roundToInt (control->getRecord().valueArea.width));
+    EXPECT_TRUE (menuBounds.getHorizontalRange().intersects (anchor.getHorizontalRange()));
+    EXPECT_LT (std::abs (menuBounds.getCentreX() - anchor.getCentreX()), menuBounds.getWidth());
+    ASSERT_GE (rows.size(), 5u);
+
+    // the current mode (value 2, the third row) is ticked in the menu the control built
+    int ticked = 0;
+    ASSERT_TRUE (onMessageThread ([&] {
+        const auto menu = control->buildChoiceMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().isTicked)
+                ticked = it.getItem().itemID;
+    }));
+    EXPECT_EQ (ticked, 3);
+    glharness::saveScreenshot ("choice-menu.png");
+
+    // a synthesised click on the fifth row (value 4): the pointer moves there, then presses and releases
+    owner->host.events.clear();
+    juce::Point<int> target;
+    ASSERT_TRUE (onMessageThread ([&] { target = rows[4]->getScreenBounds().getCentre(); }));
+    // the menu watches the button on a timer: the press lasts a few of its ticks
+    ASSERT_TRUE (xclick::clickAt (target.x, target.y, 200));
+    sleepMs (500);
+
+    EXPECT_FLOAT_EQ (owner->plain (tubeMode), 4.0f);
+    int begins = 0, ends = 0;
+    for (const auto& e : owner->host.events)
+    {
+        begins += (e.kind == controltest::HostEvent::begin && e.index == tubeMode) ? 1 : 0;
+        ends += (e.kind == controltest::HostEvent::end && e.index == tubeMode) ? 1 : 0;
+    }
+    EXPECT_EQ (begins, 1);
+    EXPECT_EQ (ends, 1);
+    EXPECT_EQ (control->getMenuOpenCount(), 0);
+    EXPECT_EQ (counter.closed, 1);
+
+    ASSERT_TRUE (onMessageThread ([&] {
+        juce::PopupMenu::dismissAllActiveMenus();
+        window->removeFromDesktop();
+        window->setLookAndFeel (nullptr);
+        control.reset();
+        window.reset();
+        focusHost.reset();
+        owner.reset();
+        look.reset();
+    }));
+}
