@@ -109,6 +109,8 @@ TEST (HQSwap, BackToPlainBuildsOnTheWorkThreadAndSwitchesOnlyWhenSilentAndReady)
 {
     SwapRig rig;
     rig.setHQ (true);
+    // at least one block: before the first one the host builds and switches inline, on this thread
+    rig.runConstant (1.0f, kBlock, kBlock);
     ASSERT_TRUE (rig.runUntil ([&] { return rig.settled(); }));
     rig.control->builtOffThread = false;
     rig.listener.events.clear();
