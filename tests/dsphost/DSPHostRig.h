@@ -54,12 +54,6 @@ struct GraphFactoryControl
         std::lock_guard<std::mutex> lock (mutex);
         return waiting;
     }
-    // True once a build is waiting at the hold (within the timeout).
-    bool waitUntilBuildWaits (std::chrono::milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        return cv.wait_for (lock, timeout, [this] { return waiting; });
-    }
 
     std::mutex mutex;
     std::condition_variable cv;
