@@ -13,7 +13,7 @@ struct QMXColourHSL
 };
 
 QMXColourHSL rgbToHsl (float r, float g, float b) noexcept;
-// A hue outside 0..360 (or NaN) gives the grey of the lightness.
+// A hue outside 0..360 (or NaN) gives the grey l - c / 2 (c the chroma).
 QMXColourRGBA hslToRgb (float h, float s, float l, float alpha = 1.0f) noexcept;
 // t = 0 gives a, t = 1 gives b; a grey (saturation 0) takes the other colour's hue.
 QMXColourRGBA interpolateColour (const QMXColourRGBA& a, const QMXColourRGBA& b, float t) noexcept;
