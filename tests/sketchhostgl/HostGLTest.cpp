@@ -3,6 +3,7 @@
 // offset, then the sketch itself) into the Xvfb window, checked at chosen pixels.
 
 #include "RenderHost.h"
+#include "SketchHostPass.h"
 
 #include "gui/core/QMXRenderTarget.h"
 #include "tests/sketchhost/HostFixture.h"
@@ -75,21 +76,12 @@ protected:
             sketchHost->setBounds (0, 0, W, H);
             sketchHost->setWantsKeyboardFocus (true);
             host->editor.addAndMakeVisible (*sketchHost);
-            host->overlay.toFront (false);
-            window.setBounds (0, 0, W, H);
-            window.addAndMakeVisible (host->editor);
-            window.addToDesktop (0);
-            window.setVisible (true);
-            window.toFront (true);
+            host->showIn (window);
         });
     }
     void TearDown() override
     {
-        ASSERT_TRUE (onGLThread ([this] (auto&) {
-            target.reset();
-            if (sketchHost->mSketch != nullptr)
-                sketchHost->mSketch->releaseGPUResources();
-        }));
+        releaseSketchHostGPU (*sketchHost, target);
         host->releaseGPU();
         onMessageThread ([this] {
             window.removeFromDesktop();
@@ -124,39 +116,7 @@ protected:
             glBindFramebuffer (GL_FRAMEBUFFER, 0);
             glViewport (0, 0, W, H);
 
-            sketchHost->setAudioParams (sketchhost::test::facts(), messaging);
-            sketchHost->dispatchMeterData();
-            {
-                const std::lock_guard<std::recursive_mutex> lock (sketchHost->mMutex);
-                if (sketchHost->mSketch != nullptr)
-                    sketchHost->mSketch->mPaneOffset.store (paneOffset);
-            }
-            sketchHost->applyPendingState (context);
-            if (sketchHost->mSketch != nullptr)
-            {
-                if (target == nullptr)
-                {
-                    target = std::make_shared<QMXRenderTarget> (0.0f, 0.0f, 1200.0f, static_cast<float> (H));
-                    ASSERT_TRUE (target->create());
-                }
-                glBindFramebuffer (GL_FRAMEBUFFER, target->framebuffer);
-                glViewport (0, 0, 1200, H);
-                glClearColor (0, 0, 0, 0);
-                glClear (GL_COLOR_BUFFER_BIT);
-                sketchHost->mSketch->renderToTarget (target.get(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-                glBindFramebuffer (GL_FRAMEBUFFER, 0);
-                glViewport (0, 0, W, H);
-                // the sliding page's target is drawn where the pane has moved it
-                target->colour->x = paneOffset;
-                glEnable (GL_BLEND);
-                glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-                auto& gpu = *sketchHost->mSketch->mGPUContext;
-                auto window = QMXRenderTarget::forDefaultFramebuffer (0, 0, W, H);
-                gpu.pushRenderTarget (window.get());
-                gpu.quad->draw (*target->colour);
-                gpu.popRenderTarget();
-            }
-            sketchHost->renderSketch();
+            renderSketchHost (*sketchHost, context, sketchhost::test::facts(), messaging, target, paneOffset);
         }));
     }
 
