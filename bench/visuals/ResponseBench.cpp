@@ -187,3 +187,19 @@ void SmoothCurve (benchmark::State& state)
 }
 BENCHMARK (SmoothCurve)->Unit (benchmark::kMicrosecond);
 } // namespace
+namespace
+{
+// the same frame with nothing to stroke: what the layer's clear and composite cost
+void FreqRespEmptyLayerFrame (benchmark::State& state)
+{
+    KYRFreqResp curve (6, productRange(), 1.0f);
+    auto target = scaledTarget (static_cast<float> (state.range (0)));
+    for (auto _ : state)
+    {
+        curve.mLayers[2].mDirty = 1;
+        curve.paintLayers (target->getCanvas(), false);
+        benchmark::DoNotOptimize (target->pixels());
+    }
+}
+BENCHMARK (FreqRespEmptyLayerFrame)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+} // namespace

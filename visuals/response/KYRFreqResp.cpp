@@ -60,8 +60,10 @@ KYRFreqResp::KYRFreqResp (int id, KYRRange<float> frequencyRange, float pointsPe
         mFrequencies.data[0] = std::max (1.0f, frequencyRange.start);
     }
 
-    defineSkiaDrawLayer (0, [] (QMXCanvas*) {});
-    defineSkiaDrawLayer (1, [] (QMXCanvas*) {});
+    // layers 0 and 1 stay empty: without a draw function they get no surface and cost nothing to
+    // composite
+    defineSkiaDrawLayer (0, {});
+    defineSkiaDrawLayer (1, {});
     defineSkiaDrawLayer (2, [this] (QMXCanvas* canvas) { paintCurve (canvas); });
     for (auto& layer : mLayers)
         layer.mMeterLayer = 0;
