@@ -67,6 +67,8 @@ KYRFreqResp::KYRFreqResp (int id, KYRRange<float> frequencyRange, float pointsPe
     defineSkiaDrawLayer (2, [this] (QMXCanvas* canvas) { paintCurve (canvas); });
     for (auto& layer : mLayers)
         layer.mMeterLayer = 0;
+    // nothing will ever clear a mark on a layer that is never painted
+    mLayers[0].mDirty = mLayers[1].mDirty = 0;
 }
 
 KYRFreqResp::~KYRFreqResp() = default;
