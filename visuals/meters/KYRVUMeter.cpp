@@ -164,7 +164,9 @@ void KYRVUMeter::update (float seconds)
     float peak = 0.0f;
     if (n > 0)
     {
-        const float g = static_cast<float> (std::exp (-4.605171 / (rate * 0.3)));
+        // the filter runs in double: in float its state stalls about 2e-4 short of a steady input,
+        // where each step's change falls below half a unit in the last place
+        const double g = std::exp (-4.605171 / (rate * 0.3));
         for (unsigned c = 0; c < mChannelCount; ++c)
         {
             float* raw = mRawBlock.getWritePointer (c);
@@ -175,10 +177,10 @@ void KYRVUMeter::update (float seconds)
                 squared[i] = raw[i] * raw[i];
                 peak = std::max (peak, std::abs (raw[i]));
             }
-            float state = mMeanSquares[c];
+            double state = mMeanSquares[c];
             for (unsigned i = 0; i < n; ++i)
-                state = (state - squared[i]) * g + squared[i];
-            mMeanSquares[c] = state;
+                state = (state - double (squared[i])) * g + double (squared[i]);
+            mMeanSquares[c] = static_cast<float> (state);
         }
         mRing->discard (n);
     }
