@@ -207,25 +207,26 @@ void KYRColorBars::update (float)
         work[i] = std::clamp ((db + 120.0f) / 120.0f, 0.0f, 1.0f);
     }
 
-    const std::size_t stops = std::min ({ mHues.size(), mSaturations.size(), mLightnesses.size() });
     for (unsigned i = 0; i < n; ++i)
-    {
-        const float v = work[i];
-        if (v < 0.2f || stops == 0)
-        {
-            mBarColours[i] = { 1.0f, 1.0f, 1.0f, 0.0f };
-            continue;
-        }
-        const float alpha = std::min (v * v * v * v / 0.7f, 1.0f);
-        const float last = static_cast<float> (stops - 1);
-        const float p = std::min (last * v * v * v, last);
-        const std::size_t lo = static_cast<std::size_t> (p), hi = std::min (lo + 1, stops - 1);
-        const float t = p - static_cast<float> (lo);
-        const float hue = std::fmod (mHues[lo] + (mHues[hi] - mHues[lo]) * t, 360.0f);
-        const float sat = std::clamp ((mSaturations[lo] + (mSaturations[hi] - mSaturations[lo]) * t) * mSaturationScale, 0.0f, 1.0f);
-        const float light = std::clamp ((mLightnesses[lo] + (mLightnesses[hi] - mLightnesses[lo]) * t) * mLightnessScale, 0.0f, 1.0f);
-        mBarColours[i] = hslToRgb (hue, sat, light, alpha);
-    }
+        mBarColours[i] = colourFor (work[i]);
+}
+
+QMXColourRGBA KYRColorBars::colourFor (float v) const noexcept
+{
+    const std::size_t stops = std::min ({ mHues.size(), mSaturations.size(), mLightnesses.size() });
+    if (! (v >= 0.2f) || stops == 0)
+        return { 1.0f, 1.0f, 1.0f, 0.0f };
+    const float alpha = std::min (v * v * v * v / 0.7f, 1.0f);
+    const float last = static_cast<float> (stops - 1);
+    const float p = std::min (last * v * v * v, last);
+    const std::size_t lo = static_cast<std::size_t> (p), hi = std::min (lo + 1, stops - 1);
+    const float t = p - static_cast<float> (lo);
+    float hue = std::fmod (mHues[lo] + (mHues[hi] - mHues[lo]) * t, 360.0f);
+    if (hue < 0.0f)
+        hue += 360.0f;
+    const float sat = std::clamp ((mSaturations[lo] + (mSaturations[hi] - mSaturations[lo]) * t) * mSaturationScale, 0.0f, 1.0f);
+    const float light = std::clamp ((mLightnesses[lo] + (mLightnesses[hi] - mLightnesses[lo]) * t) * mLightnessScale, 0.0f, 1.0f);
+    return hslToRgb (hue, sat, light, alpha);
 }
 
 void KYRColorBars::reset()
