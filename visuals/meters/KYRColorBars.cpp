@@ -1,8 +1,8 @@
 #include "visuals/meters/KYRColorBars.h"
 
-#include "platform/VectorMath.h"
+#include "vector/KYRSIMD.h"
 #include "visuals/meters/KYRColourHSL.h"
-#include "visuals/meters/KYRControlTrack.h"
+#include "visuals/meters/KYRFiniteSamples.h"
 
 #include <cairo.h>
 
@@ -120,17 +120,13 @@ void KYRColorBars::onMeterData (const MeterData& data)
     const unsigned n = std::min ({ payload.numSamples, mMonoBlock.count, mRing->getCapacity() });
     if (n == 0 || channels == 0)
         return;
+    using namespace kyr_finite;
     float* mono = mMonoBlock.data;
-    std::fill_n (mono, n, 0.0f);
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        const float* x = buffer.getReadPointer (c);
-        for (unsigned i = 0; i < n; ++i)
-            mono[i] += finiteOrZero (x[i]);
-    }
-    const float scale = 1.0f / static_cast<float> (channels);
-    for (unsigned i = 0; i < n; ++i)
-        mono[i] *= scale;
+    combineFinite (buffer.getReadPointer (0), mono, n, [] (Floats, Floats x) { return x; });
+    for (unsigned c = 1; c < channels; ++c)
+        combineFinite (buffer.getReadPointer (c), mono, n, [] (Floats m, Floats x) { return m + x; });
+    if (channels > 1)
+        vKYR_simd()->vMulScalar (mono, 1.0f / static_cast<float> (channels), mono, n);
 
     const unsigned free = mRing->getCapacity() - mRing->getFill();
     if (free < n)

@@ -1,8 +1,7 @@
 #include "visuals/meters/KYRVUMeter.h"
 
 #include "definition/QMXParameterInfo.h"
-#include "platform/VectorMath.h"
-#include "visuals/meters/KYRControlTrack.h"
+#include "visuals/meters/KYRFiniteSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,29 +125,20 @@ void KYRVUMeter::onMeterData (const MeterData& data)
     if (free < n)
         mRing->discard (n - free);
 
+    using namespace kyr_finite;
     float* mix = mMonoMix.data;
-    const float* first = buffer.getReadPointer (0);
     if (mSmoothingMode == 1)
     {
-        for (unsigned i = 0; i < n; ++i)
-            mix[i] = finiteOrZero (first[i]);
+        // gain reduction: the channel with the most reduction
+        combineFinite (buffer.getReadPointer (0), mix, n, [] (Floats, Floats x) { return x; });
         for (unsigned c = 1; c < channels; ++c)
-        {
-            const float* x = buffer.getReadPointer (c);
-            for (unsigned i = 0; i < n; ++i)
-                mix[i] = std::min (mix[i], finiteOrZero (x[i]));
-        }
+            combineFinite (buffer.getReadPointer (c), mix, n, [] (Floats m, Floats x) { return minimum (m, x); });
     }
     else
     {
-        for (unsigned i = 0; i < n; ++i)
-            mix[i] = std::abs (finiteOrZero (first[i]));
+        combineFinite (buffer.getReadPointer (0), mix, n, [] (Floats, Floats x) { return magnitude (x); });
         for (unsigned c = 1; c < channels; ++c)
-        {
-            const float* x = buffer.getReadPointer (c);
-            for (unsigned i = 0; i < n; ++i)
-                mix[i] = std::max (mix[i], std::abs (finiteOrZero (x[i])));
-        }
+            combineFinite (buffer.getReadPointer (c), mix, n, [] (Floats m, Floats x) { return maximum (m, magnitude (x)); });
     }
     const float* mixChannels[1] = { mix };
     mRing->write (mixChannels, n);
