@@ -3,7 +3,7 @@
 // audio facts, the meter dispatch, the pane offset, the state hand-over, the sliding page's children
 // into a target drawn where the pane has moved it, then the sketch's own children.
 
-#include "GLHarness.h"
+#include "RenderHost.h"
 
 #include "gui/core/QMXRenderTarget.h"
 #include "visuals/host/QMXSketchPublic.h"
@@ -55,5 +55,23 @@ inline void renderSketchHostFrame (QMXSketchPublic& sketchHost, juce::OpenGLCont
         gpu.popRenderTarget();
     }
     sketchHost.renderSketch();
+}
+
+// One whole editor frame: the tick on the message thread, then on the render thread the framework's
+// tree (the focus ring) over a cleared window and the sketch host's share over it.
+inline void renderEditorFrame (Host& host, QMXSketchPublic& sketchHost, const QMSketchAudioParams& facts,
+                               std::weak_ptr<MeterMessaging> messaging, std::shared_ptr<QMXRenderTarget>& target, float paneOffset)
+{
+    ASSERT_TRUE (onMessageThread ([&host] { host.tick(); }));
+    ASSERT_TRUE (onGLThread ([&] (auto& context) {
+        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        glViewport (0, 0, W, H);
+        glClearColor (0, 0, 0, 1);
+        glClear (GL_COLOR_BUFFER_BIT);
+        host.pass (context);
+        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        glViewport (0, 0, W, H);
+        renderSketchHostFrame (sketchHost, context, facts, messaging, target, paneOffset);
+    }));
 }
 } // namespace glharness

@@ -149,21 +149,7 @@ protected:
 
     // One render callback with the advanced page at rest (offset 0): the sliding page's children go
     // into a target drawn over the window, then the sketch's own children.
-    void frame()
-    {
-        ASSERT_TRUE (onMessageThread ([this] { host->tick(); }));
-        ASSERT_TRUE (onGLThread ([this] (auto& context) {
-            glBindFramebuffer (GL_FRAMEBUFFER, 0);
-            glViewport (0, 0, W, H);
-            glClearColor (0, 0, 0, 1);
-            glClear (GL_COLOR_BUFFER_BIT);
-            host->pass (context);
-            glBindFramebuffer (GL_FRAMEBUFFER, 0);
-            glViewport (0, 0, W, H);
-
-            renderSketchHostFrame (*sketchHost, context, dspFacts(), messaging, target, 0.0f);
-        }));
-    }
+    void frame() { renderEditorFrame (*host, *sketchHost, dspFacts(), messaging, target, 0.0f); }
 
     // Frames at 60 per second for the given time.
     void framesFor (std::chrono::milliseconds duration)

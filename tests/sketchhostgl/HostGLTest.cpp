@@ -112,22 +112,7 @@ protected:
 
     // One render callback: the editor's tick, then the framework's pass with the host's share, in the
     // editor's order.
-    void frame()
-    {
-        ASSERT_TRUE (onMessageThread ([this] { host->tick(); }));
-        ASSERT_TRUE (onGLThread ([this] (auto& context) {
-            glBindFramebuffer (GL_FRAMEBUFFER, 0);
-            glViewport (0, 0, W, H);
-            glClearColor (0, 0, 0, 1);
-            glClear (GL_COLOR_BUFFER_BIT);
-            // the framework's tree first (the focus ring), then the sketch over it
-            host->pass (context);
-            glBindFramebuffer (GL_FRAMEBUFFER, 0);
-            glViewport (0, 0, W, H);
-
-            renderSketchHostFrame (*sketchHost, context, sketchhost::test::facts(), messaging, target, paneOffset);
-        }));
-    }
+    void frame() { renderEditorFrame (*host, *sketchHost, sketchhost::test::facts(), messaging, target, paneOffset); }
 
     Pixel pixel (int x, int y)
     {
