@@ -4,7 +4,7 @@
 // handle that moves parameter 25 inside one host gesture. Checked at computed pixels and saved.
 
 #include "RenderHost.h"
-#include "SketchHostPass.h"
+#include "SketchHostFrame.h"
 
 #include "definition/QMXParameterHelpers.h"
 #include "gui/core/QMXRenderTarget.h"
@@ -171,7 +171,11 @@ protected:
     void TearDown() override
     {
         feeder.reset();
-        releaseSketchHostGPU (*sketchHost, target);
+        ASSERT_TRUE (onGLThread ([this] (auto&) {
+            target.reset();
+            if (sketchHost->mSketch != nullptr)
+                sketchHost->mSketch->releaseGPUResources();
+        }));
         host->releaseGPU();
         onMessageThread ([this] {
             window.removeFromDesktop();
@@ -211,7 +215,7 @@ protected:
             host->pass (context);
             glBindFramebuffer (GL_FRAMEBUFFER, 0);
             glViewport (0, 0, W, H);
-            renderSketchHost (*sketchHost, context, audioFacts(), messaging, target, 0.0f);
+            renderSketchHostFrame (*sketchHost, context, audioFacts(), messaging, target, 0.0f);
         }));
     }
 

@@ -3,7 +3,7 @@
 // offset, then the sketch itself) into the Xvfb window, checked at chosen pixels.
 
 #include "RenderHost.h"
-#include "SketchHostPass.h"
+#include "SketchHostFrame.h"
 
 #include "gui/core/QMXRenderTarget.h"
 #include "tests/sketchhost/HostFixture.h"
@@ -76,12 +76,21 @@ protected:
             sketchHost->setBounds (0, 0, W, H);
             sketchHost->setWantsKeyboardFocus (true);
             host->editor.addAndMakeVisible (*sketchHost);
-            host->showIn (window);
+            host->overlay.toFront (false);
+            window.setBounds (0, 0, W, H);
+            window.addAndMakeVisible (host->editor);
+            window.addToDesktop (0);
+            window.setVisible (true);
+            window.toFront (true);
         });
     }
     void TearDown() override
     {
-        releaseSketchHostGPU (*sketchHost, target);
+        ASSERT_TRUE (onGLThread ([this] (auto&) {
+            target.reset();
+            if (sketchHost->mSketch != nullptr)
+                sketchHost->mSketch->releaseGPUResources();
+        }));
         host->releaseGPU();
         onMessageThread ([this] {
             window.removeFromDesktop();
@@ -103,22 +112,7 @@ protected:
 
     // One render callback: the editor's tick, then the framework's pass with the host's share, in the
     // editor's order.
-    void frame()
-    {
-        ASSERT_TRUE (onMessageThread ([this] { host->tick(); }));
-        ASSERT_TRUE (onGLThread ([this] (auto& context) {
-            glBindFramebuffer (GL_FRAMEBUFFER, 0);
-            glViewport (0, 0, W, H);
-            glClearColor (0, 0, 0, 1);
-            glClear (GL_COLOR_BUFFER_BIT);
-            // the framework's tree first (the focus ring), then the sketch over it
-            host->pass (context);
-            glBindFramebuffer (GL_FRAMEBUFFER, 0);
-            glViewport (0, 0, W, H);
-
-            renderSketchHost (*sketchHost, context, sketchhost::test::facts(), messaging, target, paneOffset);
-        }));
-    }
+    void frame() { renderEditorFrame (*host, *sketchHost, sketchhost::test::facts(), messaging, target, paneOffset); }
 
     Pixel pixel (int x, int y)
     {
