@@ -159,6 +159,12 @@ QMXPath& QMXPath::conicTo (float x1, float y1, float x2, float y2, float weight)
     return *this;
 }
 
+void QMXPath::reserve (std::size_t verbs, std::size_t points)
+{
+    mVerbs.reserve (mVerbs.size() + verbs);
+    mPoints.reserve (mPoints.size() + points);
+}
+
 QMXPath& QMXPath::cubicTo (float x1, float y1, float x2, float y2, float x3, float y3)
 {
     if (! accept ({ x1, y1, x2, y2, x3, y3 }))

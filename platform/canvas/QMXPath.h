@@ -59,6 +59,8 @@ public:
 
     void transform (const QMXMatrix& matrix);
     void reset();
+    // room for that many more verbs and points, so a path of known size is built without regrowing
+    void reserve (std::size_t verbs, std::size_t points);
 
     void setFillType (QMXFillType type) noexcept { mFillType = type; }
     QMXFillType getFillType() const noexcept { return mFillType; }

@@ -90,6 +90,7 @@ void KYRFreqResp::setResponse (const float* decibels)
     std::memcpy (mPathX.data, mXPositions.data, mNumPoints * sizeof (float));
     mPathPointCount = mNumPoints;
     QMXPath path;
+    path.reserve (mNumPoints, mNumPoints);
     path.moveTo (mPathX.data[0], y[0]);
     for (std::uint32_t i = 1; i < mNumPoints; ++i)
         path.lineTo (mPathX.data[i], y[i]);

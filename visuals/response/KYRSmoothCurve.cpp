@@ -30,6 +30,7 @@ QMXPath buildSmoothCurve (const QMXPoint* points, unsigned count, KYRSmoothCurve
         return path;
     if (count > scratch.capacity)
         throw std::length_error ("buildSmoothCurve: more points than scratch rows");
+    path.reserve (count, 3 * count);
     path.moveTo (points[0].x, points[0].y);
     if (count == 2)
     {
