@@ -80,7 +80,7 @@ TEST (KYRColorBars, ConstructionBuildsBarsTiltAndKernel)
     EXPECT_EQ (bars->mLastBin, 2048u);
     EXPECT_EQ (bars->mSpectrum->mNumBins, 2049u);
     EXPECT_EQ (bars->mBarBins.data[0], 0);
-    EXPECT_EQ (bars->mBarBins.data[318], 5243);   // 61451 Hz lies beyond the 2048 bins
+    EXPECT_EQ (bars->mBarBins.data[318], 2049);   // 61451 Hz lies beyond the 2049 bins
     // 4.5 dB per octave above 20 x 2^(12 / 4.5) Hz
     for (unsigned i = 0; i < bars->mBarCount; ++i)
     {
@@ -183,6 +183,23 @@ TEST (KYRColorBars, AboveNyquistTheBarsFadeGeometrically)
     const float g = std::exp (std::log (0.01f) / (0.1f * 319.0f));
     for (unsigned i = first; i < 319; ++i)
         EXPECT_NEAR (bars->mRawLevels.data[i] / bars->mRawLevels.data[i - 1], g, 1e-5f) << i;
+}
+
+TEST (KYRColorBars, ARangeAboveNyquistLeavesEveryBarDark)
+{
+    // bar 0 already lies beyond the last bin: it has no previous bar to fade from
+    KYRColorBars bars (6, audioFacts(), { 30000.0f, 60000.0f });
+    bars.mVisible = 1;
+    EXPECT_EQ (bars.mFirstBin, 2048u);
+    EXPECT_EQ (bars.mSpectrum->mNumBins, 1u);
+    SineSource sine { 0.5, 1000.0, 48000.0 };
+    for (int i = 0; i < 12; ++i)
+        frame (bars, [&] { return sine.next(); });
+    for (unsigned i = 0; i < bars.mBarCount; ++i)
+    {
+        ASSERT_EQ (bars.mRawLevels.data[i], 0.0f) << i;
+        ASSERT_EQ (bars.mBarColours[i].a, 0.0f) << i;
+    }
 }
 
 TEST (KYRColorBars, TheBlockIsMixedToMonoAndIgnoredWhileHidden)

@@ -218,6 +218,18 @@ TEST (KYRLevelMeter, SilenceAndBadBlocksPinTheMeterToTheScaleMinimum)
     }
 }
 
+TEST (KYRLevelMeter, AMappingsNaNShowsAnEmptyBar)
+{
+    KYRLevelMeter meter (1, KYRLevelMeter::ColorPreset::standard);
+    meter.setMapping ([] (float) { return std::numeric_limits<float>::quiet_NaN(); });
+    for (const bool clamp : { true, false })
+    {
+        meter.mClampFraction = clamp;
+        meter.update (kFrame);
+        EXPECT_EQ (meter.mFraction, 0.0f) << clamp;
+    }
+}
+
 TEST (KYRLevelMeter, FractionOneQuarterEndsAtAQuarterOfTheTrack)
 {
     // the input meter: track 0, 18, 63 x 225; an 8-unit bar centred on x 31.5

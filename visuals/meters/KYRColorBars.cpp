@@ -61,8 +61,13 @@ KYRColorBars::KYRColorBars (int id, const QMSketchAudioParams& params, KYRRange<
 
     const double nyquist = params.dspSampleRate * 0.5;
     const unsigned half = mFftSize / 2;
-    mFirstBin = static_cast<std::uint32_t> (std::max (0.0, std::floor (range.start / nyquist * half)));
-    mLastBin = static_cast<std::uint32_t> (std::min (std::max (0.0, std::ceil (range.end / nyquist * half)), double (half)));
+    // a bin index of a frequency, kept inside 0 .. limit (NaN and infinity from odd ranges or rates too)
+    const auto binIndex = [nyquist, half] (double f, double limit) {
+        const double bin = f / nyquist * half;
+        return bin >= 0.0 ? std::min (bin, limit) : 0.0;
+    };
+    mFirstBin = static_cast<std::uint32_t> (std::floor (binIndex (range.start, half)));
+    mLastBin = static_cast<std::uint32_t> (std::ceil (binIndex (range.end, half)));
     mLastBin = std::max (mLastBin, mFirstBin);
     mSpectrum = std::make_unique<KYRSpectrum::Polar<float>> (1u, mLastBin - mFirstBin + 1);
 
@@ -77,7 +82,8 @@ KYRColorBars::KYRColorBars (int id, const QMSketchAudioParams& params, KYRRange<
     for (unsigned i = 0; i < n; ++i)
     {
         const double f = std::exp (logStart + (logEnd - logStart) * i / double (std::max (n - 1, 1u)));
-        mBarBins.data[i] = static_cast<std::int32_t> (std::floor (f / nyquist * half)) - static_cast<std::int32_t> (mFirstBin);
+        // one past the last bin is as good as any farther one: the bar lies beyond the spectrum
+        mBarBins.data[i] = static_cast<std::int32_t> (std::floor (binIndex (f, half + 1.0))) - static_cast<std::int32_t> (mFirstBin);
         mTilt.data[i] = static_cast<float> (std::max (4.5 * std::log2 (f / 20.0) - 12.0, 0.0));
     }
 

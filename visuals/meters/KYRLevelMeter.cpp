@@ -100,6 +100,8 @@ void KYRLevelMeter::update (float seconds)
         value = mMapping (mCurrentLevel);
     else if (mElement->parameter.isValid() && ! mRawFraction)
         value = normaliseParameterValue (static_cast<unsigned> (mElement->parameter.get()), mCurrentLevel);
+    if (std::isnan (value))
+        value = 0.0f;   // a mapping's NaN must not become a coordinate
     if (mClampFraction)
         value = std::min (std::max (value, 0.0f), 1.0f);
     mFraction = value;
