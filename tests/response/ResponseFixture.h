@@ -17,11 +17,17 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace response::test
 {
+// The band controls build JUCE components, and JUCE opens ":0.0" when no display is named. These
+// tests need no display: name one that is never there, so a display some other program runs at :0
+// (and closes mid-run) can never end the test program.
+inline const bool noDisplay = [] { return ::setenv ("DISPLAY", ":4321", 0) == 0; }();
+
 // 20 Hz lies 39 units from the left edge and 20 kHz 39 units from the right edge.
 inline KYRRange<float> productRange (float w = 318.0f)
 {
