@@ -99,6 +99,22 @@ QMXBandInfo band (int index, int frequency, int resonance, QMXBandInfo::LinkSlot
 }
 } // namespace
 
+KYRChecked<unsigned> QMXBandInfo::slotParameter (unsigned slot) const
+{
+    if (slot >= parameterLinks.size() || ! parameterLinks[slot].isValid() || parameterLinks[slot].get() < 0)
+        return {};
+    return static_cast<unsigned> (parameterLinks[slot].get());
+}
+
+std::vector<unsigned> QMXBandInfo::validParameters() const
+{
+    std::vector<unsigned> result;
+    for (unsigned slot = 0; slot < parameterLinks.size(); ++slot)
+        if (const auto p = slotParameter (slot))
+            result.push_back (p.get());
+    return result;
+}
+
 const std::vector<QMXBandInfo>& filterBandInfos()
 {
     static const std::vector<QMXBandInfo> table { band (0, 25, 26, QMXBandInfo::lowSlopeLink, 27),

@@ -76,6 +76,11 @@ struct QMXBandInfo
     // Frequency of the handle when the frequency link is invalid.
     float fixedFrequency = 0.0f;
     KYRChecked<QMXBandHeightRange> heightRange;
+
+    // The parameter of one slot (invalid for a slot without a link or a slot number above 4).
+    KYRChecked<unsigned> slotParameter (unsigned slot) const;
+    // The parameters of every linked slot, in slot order.
+    std::vector<unsigned> validParameters() const;
 };
 
 const std::vector<QMXBandInfo>& filterBandInfos();
