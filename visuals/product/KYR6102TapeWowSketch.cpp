@@ -1,9 +1,5 @@
 #include "visuals/product/KYR6102TapeWowSketch.h"
 
-#if __has_include("visuals/response/KYRSmoothCurve.h") // TEMP until freqdisp lands
-#include "visuals/response/KYRSmoothCurve.h"
-#define KYR_HAVE_SMOOTH 1
-#endif
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -33,7 +29,7 @@ KYR6102TapeWowSketch::KYR6102TapeWowSketch()
       mValues (mNumPoints),
       mPoints (mNumPoints),
       mScale (std::sqrt (0.5f)),
-      mCurveScratch (10 * mNumPoints)
+      mCurveScratch (mNumPoints)
 {
     const float width = mElement->bounds.width;
     for (std::uint32_t i = 0; i < mNumPoints; ++i)
@@ -151,13 +147,6 @@ void KYR6102TapeWowSketch::draw (QMXCanvas* canvas)
 
     for (std::uint32_t i = 0; i < mNumPoints; ++i)
         mPoints[i] = { mX.data[i], height - mY.data[i] };
-#ifdef KYR_HAVE_SMOOTH
-    mTracePath = buildSmoothCurve (mPoints.data(), mNumPoints, mCurveScratch.data);
-#else
-    mTracePath.reset();
-    mTracePath.moveTo (mPoints[0].x, mPoints[0].y);
-    for (std::uint32_t i = 1; i < mNumPoints; ++i)
-        mTracePath.lineTo (mPoints[i].x, mPoints[i].y);
-#endif
+    mTracePath = buildSmoothCurve (mPoints.data(), mNumPoints, mCurveScratch);
     canvas->drawPath (mTracePath, trace);
 }

@@ -9,6 +9,7 @@
 #include "vector/KYRArray.h"
 #include "visuals/KYRSketch.h"
 #include "visuals/product/KYRRealtimeCircBuffer.h"
+#include "visuals/response/KYRSmoothCurve.h"
 
 #include <cstdint>
 #include <vector>
@@ -45,7 +46,7 @@ public:
     // Signed: the per-frame decrement must stop at 0, not wrap.
     std::int32_t mHoldBack = 0;
     kyr::canvas::QMXPath mTracePath;
-    KYRArray<float> mCurveScratch;
+    KYRSmoothCurveRows mCurveScratch;
 
 private:
     void draw (QMXCanvas* canvas);
