@@ -203,7 +203,9 @@ TEST_F (ProductSketchTest, VUModeAndDecibelRangesFollowTheirParameters)
         frame();
         EXPECT_EQ (sketch.mVUMeter->mSmoothingMode, row.smoothing) << row.value;
         if (row.unit != nullptr)
+        {
             EXPECT_EQ (sketch.mVUMeter->mUnitText, row.unit);
+        }
     }
     set (22, 0);
     frame();
