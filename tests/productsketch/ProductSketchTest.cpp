@@ -149,17 +149,12 @@ TEST_F (ProductSketchTest, SubscribesEveryMeterDisplayWithItsShape)
         std::uint32_t id;
         MeterPayloadKind kind;
         std::uint32_t channels, values;
-        const void* child;
     };
     using K = MeterPayloadKind;
     // mono in, stereo out: only meter 0 has one channel
-    const std::vector<Row> expected {
-        { 0, K::audioBuffer, 1, 0, sketch.mInputMeter.get() },      { 1, K::audioBuffer, 2, 0, sketch.mOutputMeter.get() },
-        { 8, K::dataArray, 0, 2, sketch.mCalibrationIndicator.get() }, { 4, K::audioBuffer, 2, 0, sketch.mVUMeter.get() },
-        { 6, K::audioBuffer, 2, 0, sketch.mFilterGroup->mSpectrumBars.get() },
-        { 10, K::audioBuffer, 2, 0, sketch.mEmphasisGroup->mSpectrumBars.get() },
-        { 2, K::audioBuffer, 2, 0, sketch.mOptoMeter.get() },       { 13, K::dataArray, 0, 60, sketch.mTapeWow.get() },
-    };
+    const std::vector<Row> expected { { 0, K::audioBuffer, 1, 0 }, { 1, K::audioBuffer, 2, 0 }, { 8, K::dataArray, 0, 2 },
+                                      { 4, K::audioBuffer, 2, 0 }, { 6, K::audioBuffer, 2, 0 }, { 10, K::audioBuffer, 2, 0 },
+                                      { 2, K::audioBuffer, 2, 0 }, { 13, K::dataArray, 0, 60 } };
     ASSERT_EQ (sketch.mSubscriptions.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
     {

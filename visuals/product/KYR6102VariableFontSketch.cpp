@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <sstream>
 #include <stdexcept>
 
@@ -113,8 +113,12 @@ const std::string& KYR6102VariableFontSketch::Outline::toString()
         text += ' ';
         for (const float v : command.numbers)
         {
-            const int length = std::snprintf (number, sizeof number, "%.2f ", static_cast<double> (v));
-            text.append (number, static_cast<std::size_t> (std::clamp (length, 0, static_cast<int> (sizeof number) - 1)));
+            // fixed with two decimals, as printf's "%.2f" writes it, without the format parsing
+            const auto written = std::to_chars (number, number + sizeof number - 1, static_cast<double> (v), std::chars_format::fixed, 2);
+            if (written.ec != std::errc {})
+                continue;
+            *written.ptr = ' ';
+            text.append (number, static_cast<std::size_t> (written.ptr + 1 - number));
         }
         if (command.closed)
             text += "z ";
