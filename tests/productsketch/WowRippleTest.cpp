@@ -321,17 +321,21 @@ TEST (KYR6102TubeRippleSketch, FilteredRippleIsSmootherWithTheSecondPole)
     KYR6102TubeRippleSketch one, two;
     one.setRipple (0.5f, false);
     two.setRipple (0.5f, true);
-    auto swing = [] (const KYR6102TubeRippleSketch& r) {
+    // the ripple's swing over the second period (settled), as a part of the raw wave's swing
+    auto swing = [] (const KYRArray<float>& wave) {
         float lo = 1e9f, hi = -1e9f;
-        for (std::uint32_t i = r.mNumPoints / 2; i < r.mNumPoints; ++i)
+        for (std::uint32_t i = wave.count / 2; i < wave.count; ++i)
         {
-            lo = std::min (lo, r.mSmoothed.data[i]);
-            hi = std::max (hi, r.mSmoothed.data[i]);
+            lo = std::min (lo, wave.data[i]);
+            hi = std::max (hi, wave.data[i]);
         }
         return hi - lo;
     };
-    EXPECT_GT (swing (one), 1.0f);
-    EXPECT_LT (swing (two), swing (one));
+    const float raw = swing (one.mRaw);
+    // one pole at 223.6 Hz leaves about 0.72 of the 120 Hz ripple; two poles at 163.8 Hz about half
+    // (a single pole at 163.8 Hz would leave about 0.64)
+    EXPECT_NEAR (swing (one.mSmoothed) / raw, 0.72f, 0.03f);
+    EXPECT_NEAR (swing (two.mSmoothed) / raw, 0.49f, 0.03f);
     EXPECT_EQ (one.mLayers[0].mDirty, 1u);
     EXPECT_EQ (one.mLayers[0].mMeterLayer, 0u);
 }
