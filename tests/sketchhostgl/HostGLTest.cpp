@@ -3,6 +3,7 @@
 // offset, then the sketch itself) into the Xvfb window, checked at chosen pixels.
 
 #include "RenderHost.h"
+#include "SketchHostFrame.h"
 
 #include "gui/core/QMXRenderTarget.h"
 #include "tests/sketchhost/HostFixture.h"
@@ -111,54 +112,7 @@ protected:
 
     // One render callback: the editor's tick, then the framework's pass with the host's share, in the
     // editor's order.
-    void frame()
-    {
-        ASSERT_TRUE (onMessageThread ([this] { host->tick(); }));
-        ASSERT_TRUE (onGLThread ([this] (auto& context) {
-            glBindFramebuffer (GL_FRAMEBUFFER, 0);
-            glViewport (0, 0, W, H);
-            glClearColor (0, 0, 0, 1);
-            glClear (GL_COLOR_BUFFER_BIT);
-            // the framework's tree first (the focus ring), then the sketch over it
-            host->pass (context);
-            glBindFramebuffer (GL_FRAMEBUFFER, 0);
-            glViewport (0, 0, W, H);
-
-            sketchHost->setAudioParams (sketchhost::test::facts(), messaging);
-            sketchHost->dispatchMeterData();
-            {
-                const std::lock_guard<std::recursive_mutex> lock (sketchHost->mMutex);
-                if (sketchHost->mSketch != nullptr)
-                    sketchHost->mSketch->mPaneOffset.store (paneOffset);
-            }
-            sketchHost->applyPendingState (context);
-            if (sketchHost->mSketch != nullptr)
-            {
-                if (target == nullptr)
-                {
-                    target = std::make_shared<QMXRenderTarget> (0.0f, 0.0f, 1200.0f, static_cast<float> (H));
-                    ASSERT_TRUE (target->create());
-                }
-                glBindFramebuffer (GL_FRAMEBUFFER, target->framebuffer);
-                glViewport (0, 0, 1200, H);
-                glClearColor (0, 0, 0, 0);
-                glClear (GL_COLOR_BUFFER_BIT);
-                sketchHost->mSketch->renderToTarget (target.get(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-                glBindFramebuffer (GL_FRAMEBUFFER, 0);
-                glViewport (0, 0, W, H);
-                // the sliding page's target is drawn where the pane has moved it
-                target->colour->x = paneOffset;
-                glEnable (GL_BLEND);
-                glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-                auto& gpu = *sketchHost->mSketch->mGPUContext;
-                auto window = QMXRenderTarget::forDefaultFramebuffer (0, 0, W, H);
-                gpu.pushRenderTarget (window.get());
-                gpu.quad->draw (*target->colour);
-                gpu.popRenderTarget();
-            }
-            sketchHost->renderSketch();
-        }));
-    }
+    void frame() { renderEditorFrame (*host, *sketchHost, sketchhost::test::facts(), messaging, target, paneOffset); }
 
     Pixel pixel (int x, int y)
     {

@@ -4,6 +4,7 @@
 #include "dsp/MeterMessaging.h"
 #include "dsp/QMSketchAudioParams.h"
 #include "tests/dsphost/DSPHostRig.h"
+#include "tests/dsphost/SineFeeder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -70,52 +70,6 @@ void subscribe (MeterMessaging& meters, const std::shared_ptr<Recorder>& recorde
     }, 2u);
 }
 
-// Plays a 1 kHz sine at -12 dBFS from phase 0 through the host, one block per block period.
-struct Feeder
-{
-    explicit Feeder (DSPHostRig& r) : rig (r)
-    {
-        thread = std::thread ([this] { run(); });
-    }
-    ~Feeder() { stop(); }
-
-    void stop()
-    {
-        running = false;
-        if (thread.joinable())
-            thread.join();
-    }
-
-    void run()
-    {
-        std::vector<float> block (kBlock);
-        const double amplitude = std::pow (10.0, -12.0 / 20.0);
-        auto next = Clock::now();
-        uint64_t position = 0;
-        while (running)
-        {
-            for (unsigned i = 0; i < kBlock; ++i, ++position)
-                block[i] = float (amplitude * std::sin (2.0 * std::numbers::pi * 1000.0 * double (position % 48) / kRate));
-            rig.block (block.data(), kBlock, false);
-            blocks.fetch_add (1);
-            next += std::chrono::microseconds (uint64_t (1e6 * kBlock / kRate));
-            std::this_thread::sleep_until (next);
-        }
-    }
-
-    void waitForBlocks (unsigned count)
-    {
-        const unsigned target = blocks.load() + count;
-        while (blocks.load() < target)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    DSPHostRig& rig;
-    std::atomic<bool> running { true };
-    std::atomic<unsigned> blocks { 0 };
-    std::thread thread;
-};
-
 // Dispatches at 60 Hz for the given time.
 void dispatchFor (MeterMessaging& meters, std::chrono::milliseconds duration)
 {
@@ -142,7 +96,7 @@ TEST (LiveMeterFeed, RealHostFeedsInputCalibrationAndGainReductionMeters)
     auto recorder = std::make_shared<Recorder>();
     subscribe (*meters, recorder);
 
-    Feeder feeder (rig);
+    SineFeeder feeder (rig, kBlock, kRate);
     feeder.waitForBlocks (10);   // the gain ramps settle within 100 ms
     meters->open();
     dispatchFor (*meters, std::chrono::milliseconds (500));
@@ -183,7 +137,7 @@ TEST (LiveMeterFeed, ResubscribingWhileTheFeederRunsNeverReachesAReleasedDisplay
 {
     DSPHostRig rig (std::make_unique<KYRPublicDSP> (hostConfig (kRate, kBlock, 2, 2), false));
     const std::shared_ptr<MeterMessaging> meters = rig.host->getMeterMessaging();
-    Feeder feeder (rig);
+    SineFeeder feeder (rig, kBlock, kRate);
 
     unsigned delivered = 0;
     for (int round = 0; round < 12; ++round)

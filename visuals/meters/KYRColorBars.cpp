@@ -1,8 +1,8 @@
 #include "visuals/meters/KYRColorBars.h"
 
-#include "platform/VectorMath.h"
+#include "vector/KYRSIMD.h"
 #include "visuals/meters/KYRColourHSL.h"
-#include "visuals/meters/KYRControlTrack.h"
+#include "visuals/meters/KYRFiniteSamples.h"
 
 #include <cairo.h>
 
@@ -120,17 +120,13 @@ void KYRColorBars::onMeterData (const MeterData& data)
     const unsigned n = std::min ({ payload.numSamples, mMonoBlock.count, mRing->getCapacity() });
     if (n == 0 || channels == 0)
         return;
+    using namespace kyr_finite;
     float* mono = mMonoBlock.data;
-    std::fill_n (mono, n, 0.0f);
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        const float* x = buffer.getReadPointer (c);
-        for (unsigned i = 0; i < n; ++i)
-            mono[i] += finiteOrZero (x[i]);
-    }
-    const float scale = 1.0f / static_cast<float> (channels);
-    for (unsigned i = 0; i < n; ++i)
-        mono[i] *= scale;
+    combineFinite (buffer.getReadPointer (0), mono, n, [] (Floats, Floats x) { return x; });
+    for (unsigned c = 1; c < channels; ++c)
+        combineFinite (buffer.getReadPointer (c), mono, n, [] (Floats m, Floats x) { return m + x; });
+    if (channels > 1)
+        vKYR_simd()->vMulScalar (mono, 1.0f / static_cast<float> (channels), mono, n);
 
     const unsigned free = mRing->getCapacity() - mRing->getFill();
     if (free < n)
@@ -207,25 +203,26 @@ void KYRColorBars::update (float)
         work[i] = std::clamp ((db + 120.0f) / 120.0f, 0.0f, 1.0f);
     }
 
-    const std::size_t stops = std::min ({ mHues.size(), mSaturations.size(), mLightnesses.size() });
     for (unsigned i = 0; i < n; ++i)
-    {
-        const float v = work[i];
-        if (v < 0.2f || stops == 0)
-        {
-            mBarColours[i] = { 1.0f, 1.0f, 1.0f, 0.0f };
-            continue;
-        }
-        const float alpha = std::min (v * v * v * v / 0.7f, 1.0f);
-        const float last = static_cast<float> (stops - 1);
-        const float p = std::min (last * v * v * v, last);
-        const std::size_t lo = static_cast<std::size_t> (p), hi = std::min (lo + 1, stops - 1);
-        const float t = p - static_cast<float> (lo);
-        const float hue = std::fmod (mHues[lo] + (mHues[hi] - mHues[lo]) * t, 360.0f);
-        const float sat = std::clamp ((mSaturations[lo] + (mSaturations[hi] - mSaturations[lo]) * t) * mSaturationScale, 0.0f, 1.0f);
-        const float light = std::clamp ((mLightnesses[lo] + (mLightnesses[hi] - mLightnesses[lo]) * t) * mLightnessScale, 0.0f, 1.0f);
-        mBarColours[i] = hslToRgb (hue, sat, light, alpha);
-    }
+        mBarColours[i] = colourFor (work[i]);
+}
+
+QMXColourRGBA KYRColorBars::colourFor (float v) const noexcept
+{
+    const std::size_t stops = std::min ({ mHues.size(), mSaturations.size(), mLightnesses.size() });
+    if (! (v >= 0.2f) || stops == 0)
+        return { 1.0f, 1.0f, 1.0f, 0.0f };
+    const float alpha = std::min (v * v * v * v / 0.7f, 1.0f);
+    const float last = static_cast<float> (stops - 1);
+    const float p = std::min (last * v * v * v, last);
+    const std::size_t lo = static_cast<std::size_t> (p), hi = std::min (lo + 1, stops - 1);
+    const float t = p - static_cast<float> (lo);
+    float hue = std::fmod (mHues[lo] + (mHues[hi] - mHues[lo]) * t, 360.0f);
+    if (hue < 0.0f)
+        hue += 360.0f;
+    const float sat = std::clamp ((mSaturations[lo] + (mSaturations[hi] - mSaturations[lo]) * t) * mSaturationScale, 0.0f, 1.0f);
+    const float light = std::clamp ((mLightnesses[lo] + (mLightnesses[hi] - mLightnesses[lo]) * t) * mLightnessScale, 0.0f, 1.0f);
+    return hslToRgb (hue, sat, light, alpha);
 }
 
 void KYRColorBars::reset()

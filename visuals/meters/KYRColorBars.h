@@ -43,6 +43,10 @@ public:
     // Stores the path closed along the element's bottom edge; nothing is drawn while it is empty.
     void setClipPath (const kyr::canvas::QMXPath& path);
 
+    // The colour of a bar whose value (0..1 on the -120..0 dB scale) is v: transparent below 0.2, else
+    // the palette at 15 v^3 with alpha min(v^4 / 0.7, 1).
+    QMXColourRGBA colourFor (float v) const noexcept;
+
     // Layer 0's draw operation.
     void draw (QMXCanvas* canvas);
 

@@ -3,6 +3,7 @@
 #include "definition/QMXParameterHelpers.h"
 #include "visuals/meters/KYRColourHSL.h"
 #include "visuals/meters/KYRControlTrack.h"
+#include "visuals/meters/KYRFiniteSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,11 +68,7 @@ unsigned KYRLevelMeter::onMeterData (const MeterData& data)
     const auto& buffer = *payload.copy;
     float peak = 0.0f;
     for (unsigned c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        const float* x = buffer.getReadPointer (c);
-        for (unsigned i = 0; i < payload.numSamples; ++i)
-            peak = std::max (peak, std::abs (finiteOrZero (x[i])));
-    }
+        peak = std::max (peak, peakMagnitude (buffer.getReadPointer (c), payload.numSamples));
     if (mInDb)
         peak = std::log (peak) * 8.685889f;
     mTargetLevel = std::min (std::max (peak, mScaleMinimum), mScaleMaximum);

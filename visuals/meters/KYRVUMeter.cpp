@@ -1,8 +1,7 @@
 #include "visuals/meters/KYRVUMeter.h"
 
 #include "definition/QMXParameterInfo.h"
-#include "platform/VectorMath.h"
-#include "visuals/meters/KYRControlTrack.h"
+#include "visuals/meters/KYRFiniteSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,29 +125,20 @@ void KYRVUMeter::onMeterData (const MeterData& data)
     if (free < n)
         mRing->discard (n - free);
 
+    using namespace kyr_finite;
     float* mix = mMonoMix.data;
-    const float* first = buffer.getReadPointer (0);
     if (mSmoothingMode == 1)
     {
-        for (unsigned i = 0; i < n; ++i)
-            mix[i] = finiteOrZero (first[i]);
+        // gain reduction: the channel with the most reduction
+        combineFinite (buffer.getReadPointer (0), mix, n, [] (Floats, Floats x) { return x; });
         for (unsigned c = 1; c < channels; ++c)
-        {
-            const float* x = buffer.getReadPointer (c);
-            for (unsigned i = 0; i < n; ++i)
-                mix[i] = std::min (mix[i], finiteOrZero (x[i]));
-        }
+            combineFinite (buffer.getReadPointer (c), mix, n, [] (Floats m, Floats x) { return minimum (m, x); });
     }
     else
     {
-        for (unsigned i = 0; i < n; ++i)
-            mix[i] = std::abs (finiteOrZero (first[i]));
+        combineFinite (buffer.getReadPointer (0), mix, n, [] (Floats, Floats x) { return magnitude (x); });
         for (unsigned c = 1; c < channels; ++c)
-        {
-            const float* x = buffer.getReadPointer (c);
-            for (unsigned i = 0; i < n; ++i)
-                mix[i] = std::max (mix[i], std::abs (finiteOrZero (x[i])));
-        }
+            combineFinite (buffer.getReadPointer (c), mix, n, [] (Floats m, Floats x) { return maximum (m, magnitude (x)); });
     }
     const float* mixChannels[1] = { mix };
     mRing->write (mixChannels, n);
@@ -164,7 +154,9 @@ void KYRVUMeter::update (float seconds)
     float peak = 0.0f;
     if (n > 0)
     {
-        const float g = static_cast<float> (std::exp (-4.605171 / (rate * 0.3)));
+        // the filter runs in double: in float its state stalls about 2e-4 short of a steady input,
+        // where each step's change falls below half a unit in the last place
+        const double g = std::exp (-4.605171 / (rate * 0.3));
         for (unsigned c = 0; c < mChannelCount; ++c)
         {
             float* raw = mRawBlock.getWritePointer (c);
@@ -175,10 +167,10 @@ void KYRVUMeter::update (float seconds)
                 squared[i] = raw[i] * raw[i];
                 peak = std::max (peak, std::abs (raw[i]));
             }
-            float state = mMeanSquares[c];
+            double state = mMeanSquares[c];
             for (unsigned i = 0; i < n; ++i)
-                state = (state - squared[i]) * g + squared[i];
-            mMeanSquares[c] = state;
+                state = (state - double (squared[i])) * g + double (squared[i]);
+            mMeanSquares[c] = static_cast<float> (state);
         }
         mRing->discard (n);
     }
