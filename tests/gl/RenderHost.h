@@ -33,6 +33,17 @@ struct Host
         editor.addAndMakeVisible (overlay);
     }
 
+    // message thread: the overlay on top, the editor filling window, and window on the desktop
+    void showIn (juce::Component& window)
+    {
+        overlay.toFront (false);
+        window.setBounds (0, 0, W, H);
+        window.addAndMakeVisible (editor);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        window.toFront (true);
+    }
+
     // message thread
     void tick()
     {

@@ -268,12 +268,7 @@ TEST_F (RenderTree, TheRingIsDrawnAroundTheFocusedComponent)
         holder.setBounds (0, 0, W, H);
         holder.addAndMakeVisible (control);
         host->editor.addAndMakeVisible (holder);
-        host->overlay.toFront (false);
-        window.setBounds (0, 0, W, H);
-        window.addAndMakeVisible (host->editor);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        window.toFront (true);
+        host->showIn (window);
         control.grabKeyboardFocus();
     });
     ASSERT_TRUE (onMessageThread ([&] { ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), &control); }));

@@ -80,6 +80,9 @@ TEST (KYRFreqResp, FlatResponseDrawsOnlyTheMiddleRow)
     }
     EXPECT_EQ (maxAlpha (*s, 0, 0, 317, 134), 0);
     EXPECT_EQ (maxAlpha (*s, 0, 139, 317, 273), 0);
+    EXPECT_FALSE (curve.needsRender (true)) << "the empty layers keep nothing marked";
+    curve.setResponse (std::vector<float> (curve.mNumPoints, 0.0f).data());
+    EXPECT_TRUE (curve.needsRender (false));
 }
 
 TEST (KYRFreqResp, DarkModeStrokesInTheDarkColour)

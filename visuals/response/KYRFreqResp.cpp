@@ -60,11 +60,15 @@ KYRFreqResp::KYRFreqResp (int id, KYRRange<float> frequencyRange, float pointsPe
         mFrequencies.data[0] = std::max (1.0f, frequencyRange.start);
     }
 
-    defineSkiaDrawLayer (0, [] (QMXCanvas*) {});
-    defineSkiaDrawLayer (1, [] (QMXCanvas*) {});
+    // layers 0 and 1 stay empty: without a draw function they get no surface and cost nothing to
+    // composite
+    defineSkiaDrawLayer (0, {});
+    defineSkiaDrawLayer (1, {});
     defineSkiaDrawLayer (2, [this] (QMXCanvas* canvas) { paintCurve (canvas); });
     for (auto& layer : mLayers)
         layer.mMeterLayer = 0;
+    // nothing will ever clear a mark on a layer that is never painted
+    mLayers[0].mDirty = mLayers[1].mDirty = 0;
 }
 
 KYRFreqResp::~KYRFreqResp() = default;

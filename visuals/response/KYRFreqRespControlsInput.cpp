@@ -100,8 +100,9 @@ bool KYRFreqRespControls::mouseEvent (int kind, const juce::MouseEvent& event, s
             return false;
         const auto* source = dynamic_cast<const juce::QMXSketchControl*> (event.originalComponent);
         mPressedControl = source != nullptr ? static_cast<std::int32_t> (source->getIndex()) : -1;
-        mPressX = event.mouseDownPosition.x;
-        mPressY = event.mouseDownPosition.y;
+        // the host moves only the position into element coordinates, so the press is read from it
+        mPressX = px;
+        mPressY = py;
         mPressModifiers = static_cast<std::uint32_t> (mods.getRawFlags()) & ~buttonFlags;
         mDragAxis = 0;
         for (auto& [index, value] : mPlainValues)
