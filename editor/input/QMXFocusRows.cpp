@@ -1,0 +1,24 @@
+#include "editor/input/QMXFocusRows.h"
+
+namespace QMXFocusRows
+{
+KYRChecked<int> step (KYRChecked<int> currentRow, bool forward, int numRows, const std::function<bool (int row)>& isFocusable)
+{
+    if (numRows <= 0)
+        return {};
+    if (! currentRow.isValid())
+    {
+        const int row = forward ? 0 : numRows - 1;
+        return isFocusable (row) ? KYRChecked<int> (row) : KYRChecked<int>();
+    }
+    // a position outside the table still lands on a row
+    int row = ((currentRow.get() % numRows) + numRows) % numRows;
+    for (int tried = 0; tried < numRows; ++tried)
+    {
+        row = forward ? (row + 1) % numRows : (row + numRows - 1) % numRows;
+        if (isFocusable (row))
+            return row;
+    }
+    return {};
+}
+} // namespace QMXFocusRows
