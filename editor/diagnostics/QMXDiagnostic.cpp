@@ -85,102 +85,89 @@ std::string& rendererText()
     static std::string text;
     return text;
 }
-
-// The report row's content. It keeps the facts and rebuilds the usage lines on every paint.
-class TextCaches : public juce::Component
-{
-public:
-    TextCaches (QMXDiagnostic::InfoMap infoIn, const QMXDiagnostic::UsageRecord& dsp, const QMXDiagnostic::UsageRecord& gpu,
-                std::function<void()> onClickIn)
-        : info (std::move (infoIn)), dspUsage (dsp), gpuUsage (gpu), onClick (std::move (onClickIn))
-    {
-        runs = QMXDiagnostic::buildDiagnosticsText (info, dsp, gpu, QMXDiagnostic::menuText);
-        // measuring restarts now: the usage lines read "Loading..." until the first averages arrive
-        for (const auto& record : { dsp, gpu })
-            if (record != nullptr)
-            {
-                record->setEnabled (true);
-                record->restart();
-            }
-
-        const auto paragraphs = QMXDiagnostic::makeParagraphs (runs, baseColour);
-        float longest = 0.0f;
-        float total = 0.0f;
-        for (std::size_t i = 0; i < paragraphs.size(); ++i)
-        {
-            paragraphs[i]->layout (QMXDiagnostic::layoutWidth);
-            longest = std::max (longest, paragraphs[i]->getLongestLine());
-            total += paragraphs[i]->getHeight() + (i > 0 ? 8.0f : 0.0f);
-        }
-        width = longest + 20.0f;
-        height = total;
-        setSize (static_cast<int> (width) + 4, static_cast<int> (height) + 4);
-    }
-
-    void mouseDown (const juce::MouseEvent& event) override
-    {
-        if (onClick)
-            onClick();
-        copied = true;
-        repaint();
-        if (auto* parent = getParentComponent())
-            parent->mouseDown (event.getEventRelativeTo (parent));
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        runs = QMXDiagnostic::buildDiagnosticsText (info, dspUsage.lock(), gpuUsage.lock(), QMXDiagnostic::menuText);
-        const auto textColour = findColour (popupTextColourId).getARGB();
-        const float w = static_cast<float> (getWidth());
-        const float h = static_cast<float> (getHeight());
-        const juce::Rectangle<float> area (0.0f, 0.0f, w, h);
-
-        if (! copied)
-        {
-            const auto paragraphs = QMXDiagnostic::makeParagraphs (runs, textColour);
-            for (const auto& paragraph : paragraphs)
-                paragraph->layout (width);
-            juce::drawWithSkia (g, area, [&] (QMXCanvas* canvas) {
-                canvas->translate (4.0f, 4.0f);
-                QMXPaint line ((textColour & 0x00ffffffu) | (38u << 24));
-                line.setStyle (QMXPaintStyle::stroke);
-                line.setStrokeWidth (1.0f);
-                float y = 0.0f;
-                for (std::size_t i = 0; i < paragraphs.size(); ++i)
-                {
-                    if (i > 0)
-                    {
-                        canvas->drawLine (0.0f, y + 4.0f, w - 8.0f, y + 4.0f, line);
-                        y += 8.0f;
-                    }
-                    const float ph = paragraphs[i]->getHeight();
-                    paragraphs[i]->paint (*canvas, QMXRect::makeXYWH (0.0f, y, w - 4.0f, ph));
-                    y += ph;
-                }
-            });
-            return;
-        }
-
-        const auto background = findColour (popupBackgroundColourId).getARGB();
-        juce::QMXParagraph message;
-        message.setText ("Diagnostics copied to clipboard", QMXTextStyle (QMXTextItalic, 18.0f, textColour, 1, secondColour, 0.0f));
-        message.layout (w - 20.0f);
-        juce::drawWithSkia (g, area, [&] (QMXCanvas* canvas) {
-            canvas->drawRect (QMXRect::makeXYWH (0.0f, 0.0f, w, h), QMXPaint ((background & 0x00ffffffu) | (230u << 24)));
-            message.paint (*canvas, QMXRect::makeXYWH (0.0f, 0.0f, w, h));
-        });
-    }
-
-    QMXDiagnostic::InfoMap info;
-    bool copied = false;
-    float width = 0.0f;
-    float height = 0.0f;
-    DiagnosticRuns runs;
-    std::weak_ptr<QMXCPUUsage> dspUsage;
-    std::weak_ptr<QMXCPUUsage> gpuUsage;
-    std::function<void()> onClick;
-};
 } // namespace
+
+QMXDiagnostic::TextCaches::TextCaches (InfoMap infoIn, const UsageRecord& dsp, const UsageRecord& gpu, std::function<void()> onClickIn)
+    : info (std::move (infoIn)), dspUsage (dsp), gpuUsage (gpu), onClick (std::move (onClickIn))
+{
+    runs = QMXDiagnostic::buildDiagnosticsText (info, dsp, gpu, QMXDiagnostic::menuText);
+    // measuring restarts now: the usage lines read "Loading..." until the first averages arrive
+    for (const auto& record : { dsp, gpu })
+        if (record != nullptr)
+        {
+            record->setEnabled (true);
+            record->restart();
+        }
+
+    const auto paragraphs = QMXDiagnostic::makeParagraphs (runs, baseColour);
+    float longest = 0.0f;
+    float total = 0.0f;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i)
+    {
+        paragraphs[i]->layout (QMXDiagnostic::layoutWidth);
+        longest = std::max (longest, paragraphs[i]->getLongestLine());
+        total += paragraphs[i]->getHeight() + (i > 0 ? 8.0f : 0.0f);
+    }
+    width = longest + 20.0f;
+    height = total;
+    setSize (static_cast<int> (width) + 4, static_cast<int> (height) + 4);
+}
+
+QMXDiagnostic::TextCaches::~TextCaches() = default;
+
+void QMXDiagnostic::TextCaches::mouseDown (const juce::MouseEvent& event)
+{
+    if (onClick)
+        onClick();
+    copied = true;
+    repaint();
+    if (auto* parent = getParentComponent())
+        parent->mouseDown (event.getEventRelativeTo (parent));
+}
+
+void QMXDiagnostic::TextCaches::paint (juce::Graphics& g)
+{
+    runs = QMXDiagnostic::buildDiagnosticsText (info, dspUsage.lock(), gpuUsage.lock(), QMXDiagnostic::menuText);
+    const auto textColour = findColour (popupTextColourId).getARGB();
+    const float w = static_cast<float> (getWidth());
+    const float h = static_cast<float> (getHeight());
+    const juce::Rectangle<float> area (0.0f, 0.0f, w, h);
+
+    if (! copied)
+    {
+        const auto paragraphs = QMXDiagnostic::makeParagraphs (runs, textColour);
+        for (const auto& paragraph : paragraphs)
+            paragraph->layout (width);
+        juce::drawWithSkia (g, area, [&] (QMXCanvas* canvas) {
+            canvas->translate (4.0f, 4.0f);
+            QMXPaint line ((textColour & 0x00ffffffu) | (38u << 24));
+            line.setStyle (QMXPaintStyle::stroke);
+            line.setStrokeWidth (1.0f);
+            float y = 0.0f;
+            for (std::size_t i = 0; i < paragraphs.size(); ++i)
+            {
+                if (i > 0)
+                {
+                    canvas->drawLine (0.0f, y + 4.0f, w - 8.0f, y + 4.0f, line);
+                    y += 8.0f;
+                }
+                const float ph = paragraphs[i]->getHeight();
+                paragraphs[i]->paint (*canvas, QMXRect::makeXYWH (0.0f, y, w - 4.0f, ph));
+                y += ph;
+            }
+        });
+        return;
+    }
+
+    const auto background = findColour (popupBackgroundColourId).getARGB();
+    juce::QMXParagraph message;
+    message.setText ("Diagnostics copied to clipboard", QMXTextStyle (QMXTextItalic, 18.0f, textColour, 1, secondColour, 0.0f));
+    message.layout (w - 20.0f);
+    juce::drawWithSkia (g, area, [&] (QMXCanvas* canvas) {
+        canvas->drawRect (QMXRect::makeXYWH (0.0f, 0.0f, w, h), QMXPaint ((background & 0x00ffffffu) | (230u << 24)));
+        message.paint (*canvas, QMXRect::makeXYWH (0.0f, 0.0f, w, h));
+    });
+}
 
 juce::String QMXDiagnostic::dspUsageText (std::optional<float> usage)
 {

@@ -68,4 +68,27 @@ public:
     static juce::String adapterText();
     // Any thread: the GL_RENDERER text of the editor's context; the first non-empty text is kept.
     static void setRendererText (const std::string& renderer);
+
+    class TextCaches;
+};
+
+// The menu item's content: it keeps the facts and rebuilds the two usage lines on every paint.
+class QMXDiagnostic::TextCaches : public juce::Component
+{
+public:
+    TextCaches (InfoMap info, const UsageRecord& dsp, const UsageRecord& gpu, std::function<void()> onClick);
+    ~TextCaches() override;
+
+    // copies (through onClick), shows the confirmation, then lets the row schedule the menu's closing
+    void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+
+    InfoMap info;
+    bool copied = false;
+    float width = 0.0f;
+    float height = 0.0f;
+    DiagnosticRuns runs;
+    std::weak_ptr<QMXCPUUsage> dspUsage;
+    std::weak_ptr<QMXCPUUsage> gpuUsage;
+    std::function<void()> onClick;
 };
