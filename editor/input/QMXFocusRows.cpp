@@ -1,7 +1,23 @@
 #include "editor/input/QMXFocusRows.h"
 
+#include "definition/QMXParameterTable.h"
+#include "gui/controls/QMXControl.h"
+#include "gui/controls/QMXControlPainter.h"
+
 namespace QMXFocusRows
 {
+bool isFocusable (const juce::QMXControl* control, int parameter, bool advancedPaneOpen)
+{
+    if (control == nullptr)
+        return false;
+    const int group = parameterInfos.at (parameter).panelGroup;
+    if (! advancedPaneOpen && (group == QMXPanelGroup::settingsRow || group == QMXPanelGroup::pageSelector))
+        return false;
+    const auto& painter = control->getPainter();
+    const bool dimmed = painter != nullptr && painter->dataMover.getStaged().dimmed != 0;
+    return control->isEnabled() && control->isVisible() && control->juce::Component::isShowing() && control->getWantsKeyboardFocus() && ! dimmed;
+}
+
 KYRChecked<int> step (KYRChecked<int> currentRow, bool forward, int numRows, const std::function<bool (int row)>& isFocusable)
 {
     if (numRows <= 0)
