@@ -36,27 +36,18 @@ struct MidiClear : ::testing::Test
 
     std::shared_ptr<proctest::GraphLog> log = std::make_shared<proctest::GraphLog>();
     std::unique_ptr<juce::QMXAudioProcessor> processor = proctest::makeProcessor();
-    QMXMidiLearnMap::EditorMap editorMap;
+    QMXMidiMap editorMap;
 };
 } // namespace
-
-TEST_F (MidiClear, ConversionsKeepEveryEntry)
-{
-    const auto editor = QMXMidiLearnMap::toEditorMap (processor->getPluginState().getMidiMap());
-    const QMXMidiLearnMap::EditorMap expected { { { Type::pitchBend, -1 }, 3 }, { { Type::controller, 7 }, 1 }, { { Type::note, 60 }, 2 } };
-    EXPECT_EQ (editor, expected);
-    EXPECT_EQ (QMXMidiLearnMap::toMidiMap (editor), processor->getPluginState().getMidiMap());
-    EXPECT_EQ (processor->getAudioThreadMidiMap(), processor->getPluginState().getMidiMap());
-}
 
 TEST_F (MidiClear, ErasesStoresAndPosts)
 {
     EXPECT_TRUE (QMXMidiLearnMap::clearKeys (*processor, editorMap, { { Type::controller, 7 }, { Type::note, 60 } }));
-    const QMXMidiLearnMap::EditorMap expected { { { Type::pitchBend, -1 }, 3 } };
+    QMXMidiMap expected;
+    expected.set (Type::pitchBend, -1, 3);
     EXPECT_EQ (editorMap, expected);
-    EXPECT_EQ (processor->getPluginState().getMidiMap().size(), 1u);
-    // the stored attribute parses back to the same map
-    EXPECT_TRUE (processor->getPluginState().getMidiMap() == QMXMidiLearnMap::toMidiMap (expected));
+    EXPECT_EQ (processor->getPluginState().getMidiMap(), expected);
+    EXPECT_NE (processor->getAudioThreadMidiMap(), expected) << "not before the audio thread ran its queue";
     runBlock();
     EXPECT_EQ (processor->getAudioThreadMidiMap().find (Type::controller, 7), -1);
     EXPECT_EQ (processor->getAudioThreadMidiMap().find (Type::pitchBend, -1), 3);
@@ -65,11 +56,13 @@ TEST_F (MidiClear, ErasesStoresAndPosts)
 TEST_F (MidiClear, AnAbsentKeyStillStoresAndPosts)
 {
     // the editor's copy is stale: clearing refreshes it from the state first
-    editorMap = {};
+    editorMap.clear();
     processor->getPluginState().setMidiMap ([] { QMXMidiMap m; m.set (Type::controller, 9, 4); return m; }());
     EXPECT_TRUE (QMXMidiLearnMap::clearKeys (*processor, editorMap, { { Type::controller, 100 } }));
-    const QMXMidiLearnMap::EditorMap expected { { { Type::controller, 9 }, 4 } };
+    QMXMidiMap expected;
+    expected.set (Type::controller, 9, 4);
     EXPECT_EQ (editorMap, expected);
+    EXPECT_EQ (processor->getPluginState().getMidiMap(), expected);
     runBlock();
     EXPECT_EQ (processor->getAudioThreadMidiMap().find (Type::controller, 9), 4);
     EXPECT_EQ (processor->getAudioThreadMidiMap().find (Type::controller, 7), -1);
