@@ -1,17 +1,16 @@
 #include "editor/input/QMXFocusRows.h"
 
-#include "definition/QMXParameterTable.h"
+#include "definition/QMXParameterInfo.h"
 #include "gui/controls/QMXControl.h"
 #include "gui/controls/QMXControlPainter.h"
 
 namespace QMXFocusRows
 {
-bool isFocusable (const juce::QMXControl* control, int parameter, bool advancedPaneOpen)
+bool isFocusable (const juce::QMXControl* control, int panelGroup, bool advancedPaneOpen)
 {
     if (control == nullptr)
         return false;
-    const int group = parameterInfos.at (parameter).panelGroup;
-    if (! advancedPaneOpen && (group == QMXPanelGroup::settingsRow || group == QMXPanelGroup::pageSelector))
+    if (! advancedPaneOpen && (panelGroup == QMXPanelGroup::settingsRow || panelGroup == QMXPanelGroup::pageSelector))
         return false;
     const auto& painter = control->getPainter();
     const bool dimmed = painter != nullptr && painter->dataMover.getStaged().dimmed != 0;

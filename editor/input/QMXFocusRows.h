@@ -13,10 +13,10 @@ class QMXControl;
 
 namespace QMXFocusRows
 {
-// Whether Tab may stop at the control of parameter: not on the advanced pane's groups while the pane
+// Whether Tab may stop at a control of the panel group: not on the advanced pane's groups while the pane
 // was shut, and only when the control is enabled with all its parents, visible, showing, wants the
 // keyboard focus and is not dimmed behind a modal form. A missing control never takes the focus.
-bool isFocusable (const juce::QMXControl* control, int parameter, bool advancedPaneOpen);
+bool isFocusable (const juce::QMXControl* control, int panelGroup, bool advancedPaneOpen);
 
 // From a control's row: the first focusable row after it (before it when backwards), the control's own
 // row last. From anything else (no row): row 0 (the last row when backwards) when it is focusable.
