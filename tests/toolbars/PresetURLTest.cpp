@@ -238,9 +238,10 @@ TEST_F (PresetURL, PastedJunkEndsAtDefaultsOrRangeEndsWithoutCrashOrHang)
     std::mt19937 random (77);
     juce::String huge;
     {
+        const std::string alphabet = "a?&=:/\"1e9-.drv tb";
         std::string text (1 << 20, 'a');
         for (auto& c : text)
-            c = "a?&=:/\"1e9-.drv tb"[random() % 20];
+            c = alphabet[random() % alphabet.size()];
         huge = juce::String (text);
     }
     juce::String manyPairs = "x?";
