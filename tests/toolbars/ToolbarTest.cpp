@@ -334,13 +334,17 @@ TEST_F (PresetLabel, ShowsTheNameAsAParagraphOnEveryEntry)
 
 TEST_F (PresetLabel, BecomingModifiedShowsAfterTheDelay)
 {
+    const auto start = std::chrono::steady_clock::now();
     main.setPresetModified (true);
     EXPECT_FALSE (main.isShownModified());
     EXPECT_TRUE (main.isLabelTimerRunning());
-    pumpMessages (150);
-    EXPECT_FALSE (main.isShownModified()) << "not yet at 150 ms";
-    pumpMessages (400);
+    while (! main.isShownModified() && std::chrono::steady_clock::now() - start < std::chrono::seconds (3))
+        pumpMessages (5);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE (main.isShownModified());
+    // about 300 ms: JUCE's timer thread counts from its own last wake-up, so it may fire a little early
+    EXPECT_GE (elapsed, std::chrono::milliseconds (220));
+    EXPECT_LE (elapsed, std::chrono::milliseconds (1000));
 }
 
 TEST_F (PresetLabel, ReturningWithinTheDelayStaysRegularAndUnmodifiedShowsAtOnce)
