@@ -145,7 +145,7 @@ QMXAudioProcessorEditor::QMXAudioProcessorEditor (QMXAudioProcessor& processor)
     const bool alwaysOpen = mPrefs.mAlwaysOpenAdvPane.mValue == QMXUserPrefs::AlwaysOpenAdvPane::Enabled;
     setAdvancedPaneOpen (alwaysOpen || mProcessor.getPluginState().getState().getBoolAttribute ("AdvancedPaneIsOpen", false), true);
 
-    // undo and redo buttons follow the undo manager here
+    connectUndoState();
 
     const auto& parameters = mProcessor.getParameterArray();
     for (unsigned i = 0; i < parameters.size(); ++i)
@@ -247,7 +247,7 @@ void QMXAudioProcessorEditor::createComponents()
         mHUDControl->getButton (entry).tooltipsEnabled = mPrefs.mTooltips.mValue == QMXUserPrefs::Tooltips::Enabled;
     mContent.addChild (mHUDControl, true);
 
-    // the banner toolbar goes here
+    createBannerToolbar();
 
     const auto recorded = mProcessor.getPluginState().getState().getStringAttribute ("LastPresetRecorded");
     const String presetId = recorded.isEmpty() ? String (defaultPresetId) : recorded;
@@ -255,8 +255,7 @@ void QMXAudioProcessorEditor::createComponents()
 
     // the preset browser goes here
 
-    // the main toolbar goes here, showing presetName
-    ignoreUnused (presetName);
+    createMainToolbar (presetName);
 
     if (const auto found = mPresetController->findPresetIndex (presetId); found.isValid())
     {
@@ -272,7 +271,7 @@ void QMXAudioProcessorEditor::createComponents()
             mPresetController->onModifiedChanged.emit (modified);
     }
 
-    // the task buttons go here
+    createTaskButtons();
 
     mContent.addChild (mFocusRingParent, true);
     mContent.addChildComponent (*mModalViewer);
