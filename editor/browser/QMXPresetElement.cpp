@@ -3,6 +3,9 @@
 #include "gui/text/QMXTextLine.h"
 #include "processor/state/QMXPresetController.h"
 
+#include <string>
+#include <unordered_map>
+
 namespace juce
 {
 namespace
@@ -11,6 +14,20 @@ constexpr std::uint32_t textColourId = 0x3000005;
 constexpr std::uint32_t highlightColourId = 0x3000007;
 
 std::uint32_t withAlpha (std::uint32_t argb, std::uint32_t alpha) noexcept { return (argb & 0x00ffffffu) | (alpha << 24); }
+
+// Laid-out row texts by content, width and colour. Every rebuild of the list makes new rows for the same
+// presets; sharing their finished paragraphs keeps showing a long list cheap. Message thread only; the
+// painters only read the paragraphs.
+std::shared_ptr<QMXParagraph>& cachedText (const QMXPreset& preset, int width, std::uint32_t colour)
+{
+    static std::unordered_map<std::string, std::shared_ptr<QMXParagraph>> cache;
+    constexpr std::size_t maxEntries = 8192;
+    if (cache.size() >= maxEntries)
+        cache.clear();
+    auto key = std::to_string (width) + ":" + std::to_string (colour) + ":" + std::to_string (preset.name.getNumBytesAsUTF8()) + ":"
+               + preset.name.toStdString() + preset.note.toStdString();
+    return cache[std::move (key)];
+}
 
 // the controller's current index, -1 while none is current
 int currentOf (const QMXPresetController& controller) noexcept
@@ -67,25 +84,33 @@ int QMXPresetElement::layoutForWidth (int width)
 {
     if (width != mLaidOutWidth)
     {
-        auto paragraph = std::make_shared<QMXParagraph>();
-        paragraph->reset (false);
         const auto colour = getColour (textColourId);
-        paragraph->setText (mPreset.name.toStdString(), QMXTextStyle (0, 14.0f, colour, 0, 0xff111111u, 0.0f));
-        if (mPreset.note.isNotEmpty())
-        {
-            paragraph->setText ("\xe2\x80\x89\xe2\x80\x94\xe2\x80\x89", QMXTextStyle (1, 14.0f, withAlpha (colour, 64), 0, 0xff111111u, 0.0f));
-            paragraph->setText (mPreset.note.toStdString(), QMXTextStyle (1, 14.0f, withAlpha (colour, 128), 0, 0xff111111u, 0.0f));
-        }
         // the text never runs under the list's vertical scroll bar
-        const int scrollBar = getLookAndFeel().getDefaultScrollbarWidth();
-        paragraph->layout (static_cast<float> (std::max (1, width - scrollBar - gutter)));
-        mTextHeight = static_cast<int> (paragraph->getHeight());
+        const int textWidth = std::max (1, width - getLookAndFeel().getDefaultScrollbarWidth() - gutter);
+        auto& cached = cachedText (mPreset, textWidth, colour);
+        if (cached == nullptr)
+            cached = makeText (textWidth, colour);
+        mTextHeight = static_cast<int> (cached->getHeight());
         mLaidOutWidth = width;
-        mPainter->text.store (std::move (paragraph));
+        mPainter->text.store (cached);
         markNeedsRepaint();
     }
     setSize (width, mTextHeight + 3);
     return mTextHeight + 3;
+}
+
+std::shared_ptr<QMXParagraph> QMXPresetElement::makeText (int textWidth, std::uint32_t colour) const
+{
+    auto paragraph = std::make_shared<QMXParagraph>();
+    paragraph->reset (false);
+    paragraph->setText (mPreset.name.toStdString(), QMXTextStyle (0, 14.0f, colour, 0, 0xff111111u, 0.0f));
+    if (mPreset.note.isNotEmpty())
+    {
+        paragraph->setText ("\xe2\x80\x89\xe2\x80\x94\xe2\x80\x89", QMXTextStyle (1, 14.0f, withAlpha (colour, 64), 0, 0xff111111u, 0.0f));
+        paragraph->setText (mPreset.note.toStdString(), QMXTextStyle (1, 14.0f, withAlpha (colour, 128), 0, 0xff111111u, 0.0f));
+    }
+    paragraph->layout (static_cast<float> (textWidth));
+    return paragraph;
 }
 
 void QMXPresetElement::mouseDown (const MouseEvent& event)

@@ -52,6 +52,9 @@ public:
     QMXSignals::Signal<void (std::string, const MouseEvent&, bool)> mMouseEvent;
 
 private:
+    // the name and the note as one paragraph, laid out at the text width
+    std::shared_ptr<QMXParagraph> makeText (int textWidth, std::uint32_t colour) const;
+
     std::shared_ptr<QMXPresetController> mController;
     QMXPreset mPreset;
     unsigned mIndex;
