@@ -1,0 +1,55 @@
+// The window's size: the host's scale times the user's percent, the advanced pane's width, and the
+// content scaled to fill whatever that gives.
+
+#include "editor/QMXAudioProcessorEditor.h"
+
+#include "editor/QMXUIScale.h"
+#include "gui/core/QMXGPUContext.h"
+
+#include <cmath>
+
+namespace juce
+{
+void QMXAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    // A scale that is not a finite positive number would make every size and transform meaningless;
+    // the last good one stays.
+    if (! std::isfinite (newScale) || newScale <= 0.0f)
+        return;
+    if (newScale == mHostScale.load())
+        return;
+    mHostScale.store (newScale);
+    applyWindowSize (static_cast<float> (mPrefs.mUIScale.mValue) * 0.01f, mAdvancedPaneOpen);
+}
+
+void QMXAudioProcessorEditor::setUIScalePercent (float percent)
+{
+    const int rounded = static_cast<int> (std::lround (percent));
+    mPrefs.mUIScale.set (rounded);
+    mLookAndFeel->uiScale.store (rounded);
+    applyWindowSize (static_cast<float> (rounded) * 0.01f, mAdvancedPaneOpen);
+}
+
+void QMXAudioProcessorEditor::applyWindowSize (float scale, bool advancedPaneOpen)
+{
+    const int minimumWidth = QMXUIScale::minimumWindowWidth (static_cast<int> (mProcessor.wrapperType));
+    const auto size = QMXUIScale::computeWindowSize (mHostScale.load(), scale, advancedPaneOpen, minimumWidth);
+    mUIScale.store (size.uiScale);
+    if (mGPUContext != nullptr)
+        mGPUContext->scaleB = size.uiScale;
+    mWindowSize = { size.width, size.height };
+    setBounds (getX(), getY(), size.width, size.height);
+
+    // the toolbars' zoom buttons follow the new size here
+}
+
+void QMXAudioProcessorEditor::resized()
+{
+    if (getWidth() != mWindowSize.width || getHeight() != mWindowSize.height)
+        setBounds (getX(), getY(), mWindowSize.width, mWindowSize.height);
+    const float k = mUIScale.load() * mHostScale.load();
+    mContent.setTransform (AffineTransform::scale (k, k));
+
+    // the MIDI-learn overlay follows the content's size here
+}
+} // namespace juce
