@@ -115,9 +115,12 @@ public:
     bool producesMidi() const override { return false; }
     void reset() override;
 
-    // The editor is not part of this build yet.
-    AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    // The editor lives above the processor: the plug-in targets install the function that builds it.
+    // Without one (the processor's own tests) there is no editor.
+    using EditorFactory = AudioProcessorEditor* (*) (QMXAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
+    AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
