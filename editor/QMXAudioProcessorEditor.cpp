@@ -241,7 +241,7 @@ void QMXAudioProcessorEditor::createComponents()
     const String presetId = recorded.isEmpty() ? String (defaultPresetId) : recorded;
     const String presetName = mPresetController->getPresetName (presetId).get();
 
-    // the preset browser goes here
+    createPresetBrowser();
 
     // the main toolbar goes here, showing presetName
     ignoreUnused (presetName);
@@ -266,7 +266,7 @@ void QMXAudioProcessorEditor::createComponents()
     mContent.addChildComponent (*mModalViewer);
     mContent.setVisible (true);
 
-    // the modal viewer's dismiss signal is connected here
+    mModalViewer->dismissRequested.connect (this, &QMXAudioProcessorEditor::popModalState);
 }
 
 //==============================================================================
