@@ -9,6 +9,10 @@ namespace juce
 {
 std::map<std::string, String> QMXAudioProcessorEditor::getDiagnosticsInfo (bool shortForm)
 {
+    // the adapter line falls back to the renderer the render thread found, when sysfs named no adapter
+    if (const auto renderer = mRenderHooks.rendererName.load(); renderer != nullptr && ! renderer->empty())
+        QMXDiagnostic::setRendererText (*renderer);
+
     QMXDiagnosticFacts facts;
     facts.wrapperType = static_cast<int> (mProcessor.wrapperType);
     if (mAudioFactsValid)

@@ -196,4 +196,12 @@ TEST_F (EditorLearn, DiagnosticsOfTheEditor)
     EXPECT_TRUE (text.startsWith ("# Quenfel Info\n"));
     EXPECT_TRUE (text.endsWith ("Prefs Test: Passed\n"));
     EXPECT_TRUE (text.contains ("Presets: 2 (Factory), 0 (User)\n"));
+    // this machine's adapter, or the renderer of the editor's OpenGL context (llvmpipe under Xvfb)
+    for (int i = 0; i < 200 && editor->mRenderHooks.rendererName.load() == nullptr; ++i)
+    {
+        pumpMessages();
+        juce::Thread::sleep (10);
+    }
+    editor->getDiagnosticsInfo (true);
+    EXPECT_FALSE (QMXDiagnostic::adapterText().isEmpty());
 }
