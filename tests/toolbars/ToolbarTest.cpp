@@ -4,6 +4,7 @@
 #include "editor/toolbar/QMXMainToolbar.h"
 #include "editor/toolbar/QMXTaskButtons.h"
 #include "editor/toolbar/QMXToolbar.h"
+#include "platform/canvas/QMXSurface.h"
 #include "tests/toolbars/ToolbarSupport.h"
 
 #include <gtest/gtest.h>
@@ -390,5 +391,35 @@ TEST_F (PresetLabel, LookAndFeelChangeRestylesAndRebuildsTheLabel)
     EXPECT_NE (main.getButton (7).getEntry (0), before);
     EXPECT_EQ (main.getButton (10).getTooltipText(), "Copy B to A") << "B stays active";
     EXPECT_EQ (main.getButton (11).getSelectedIndex(), 1u);
+}
+} // namespace
+
+namespace
+{
+// the label paragraph of the preset button painted on its own
+std::vector<std::uint32_t> paintedLabel (const juce::QMXTextButton& b)
+{
+    auto surface = kyr::canvas::QMXSurface::make (230, 30);
+    const auto entry = b.getEntry (0);
+    if (surface == nullptr || entry == nullptr || entry->paragraph == nullptr)
+        return {};
+    entry->paragraph->paint (*surface->getCanvas(), kyr::canvas::QMXRect::makeXYWH (0.0f, 0.0f, 230.0f, 30.0f));
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 230; ++x)
+            pixels.push_back (surface->getPixel (x, y));
+    return pixels;
+}
+
+TEST_F (PresetLabel, ModifiedIsDrawnInAnotherFace)
+{
+    const auto regular = paintedLabel (main.getButton (7));
+    main.refreshPresetLabel (false);
+    main.setPresetModified (true);
+    main.refreshPresetLabel (false);
+    ASSERT_TRUE (main.isShownModified());
+    const auto italic = paintedLabel (main.getButton (7));
+    ASSERT_FALSE (regular.empty());
+    EXPECT_NE (regular, italic);
 }
 } // namespace
