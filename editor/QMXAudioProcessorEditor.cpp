@@ -178,7 +178,13 @@ QMXAudioProcessorEditor::QMXAudioProcessorEditor (QMXAudioProcessor& processor)
 
         mHostTempo.set (120.0);
 
-        // the OpenGL context is configured here
+        mOpenGLContext.setOpenGLVersionRequired (OpenGLContext::openGL3_2);
+        mOpenGLContext.setRenderer (this);
+        mOpenGLContext.setComponentPaintingEnabled (false);
+        mOpenGLContext.setMultisamplingEnabled (true);
+        OpenGLPixelFormat pixelFormat (8, 8, 16, 0);
+        pixelFormat.multisamplingLevel = 4;
+        mOpenGLContext.setPixelFormat (pixelFormat);
 
         discardPending (mProcessor.getEditorTimerQueue());
         discardPending (mProcessor.getEditorRenderQueue());
@@ -191,12 +197,15 @@ QMXAudioProcessorEditor::QMXAudioProcessorEditor (QMXAudioProcessor& processor)
         throw;
     }
 
-    // the OpenGL context is attached and the timer started here
+    // from here the render thread may call the renderer
+    mOpenGLContext.attachTo (*this);
+    timerCallback();
+    startTimer (1000 / 60);
 }
 
 QMXAudioProcessorEditor::~QMXAudioProcessorEditor()
 {
-    // the timer is stopped here
+    stopTimer();
 
     mProcessor.getEditorTimerQueue().setConsumerActive (false);
     mProcessor.getEditorRenderQueue().setConsumerActive (false);
@@ -204,7 +213,10 @@ QMXAudioProcessorEditor::~QMXAudioProcessorEditor()
     Desktop::getInstance().removeFocusChangeListener (this);
     Desktop::getInstance().removeDarkModeSettingListener (this);
 
-    // the OpenGL context is detached here
+    // JUCE calls openGLContextClosing and stops rendering this editor before detach returns; a frame
+    // that ran since the queues were closed may have opened the render queue again
+    mOpenGLContext.detach();
+    mProcessor.getEditorRenderQueue().setConsumerActive (false);
 
     removeAllChildren();
 }

@@ -10,6 +10,7 @@
 #include "editor/QMXPopupMenuHandler.h"
 #include "editor/QMXUIScale.h"
 #include "editor/QMXUserPrefs.h"
+#include "editor/render/QMXEditorRenderHooks.h"
 #include "gui/buttons/QMXGenericForm.h"
 #include "gui/buttons/QMXHUDControl.h"
 #include "gui/buttons/QMXModalViewer.h"
@@ -191,6 +192,30 @@ public:
     void newOpenGLContextCreated() override;
     void renderOpenGL() override;
     void openGLContextClosing() override;
+    // Render thread: every GL object of the editor (layer images, multisample layer, the sketch's and
+    // the compositing context's objects); the compositing context object itself stays.
+    void releaseGLResources();
+    // Render thread: clears an image of this size, else replaces it by a new OpenGL image.
+    void resizeLayerImage (Image& image, int width, int height);
+    // Render thread: sizes the layer images and the multisample layer for the viewport and paints the
+    // two layouts; 2 on success, 1 when an image has no pixel data.
+    int rebuildLayerSurfaces();
+    void paintLayoutIntoImage (Component& component, Image& image, float scale);
+
+    // counters and seams of the tick and the render callbacks
+    QMXEditorRenderHooks mRenderHooks;
+
+private:
+    void renderFrame();
+    void handOverAudioFacts();
+    void dispatchDefaultAudioFacts();
+    void drawAdvancedLayoutIntoMultisampleLayer (int width, int height);
+    void resolveMultisampleLayer (bool withSketch, int width, int height);
+    void takeAudioFacts();
+    bool pollParameters();
+    float advancePageSlide();
+
+public:
 
     // -- toolbars and task buttons --
 
