@@ -148,7 +148,7 @@ QMXAudioProcessorEditor::QMXAudioProcessorEditor (QMXAudioProcessor& processor)
         const bool alwaysOpen = mPrefs.mAlwaysOpenAdvPane.mValue == QMXUserPrefs::AlwaysOpenAdvPane::Enabled;
         setAdvancedPaneOpen (alwaysOpen || mProcessor.getPluginState().getState().getBoolAttribute ("AdvancedPaneIsOpen", false), true);
 
-        // undo and redo buttons follow the undo manager here
+        connectUndoState();
 
         const auto& parameters = mProcessor.getParameterArray();
         for (unsigned i = 0; i < parameters.size(); ++i)
@@ -258,7 +258,7 @@ void QMXAudioProcessorEditor::createComponents()
         mHUDControl->getButton (entry).tooltipsEnabled = mPrefs.mTooltips.mValue == QMXUserPrefs::Tooltips::Enabled;
     mContent.addChild (mHUDControl, true);
 
-    // the banner toolbar goes here
+    createBannerToolbar();
 
     const auto recorded = mProcessor.getPluginState().getState().getStringAttribute ("LastPresetRecorded");
     const String presetId = recorded.isEmpty() ? String (defaultPresetId) : recorded;
@@ -266,8 +266,7 @@ void QMXAudioProcessorEditor::createComponents()
 
     createPresetBrowser();
 
-    // the main toolbar goes here, showing presetName
-    ignoreUnused (presetName);
+    createMainToolbar (presetName);
 
     if (const auto found = mPresetController->findPresetIndex (presetId); found.isValid())
     {
@@ -283,13 +282,13 @@ void QMXAudioProcessorEditor::createComponents()
             mPresetController->onModifiedChanged.emit (modified);
     }
 
-    // the task buttons go here
+    createTaskButtons();
 
     mContent.addChild (mFocusRingParent, true);
     mContent.addChildComponent (*mModalViewer);
     mContent.setVisible (true);
 
-    mModalViewer->dismissRequested.connect (this, &QMXAudioProcessorEditor::popModalState);
+    connectModalSignals();
 }
 
 //==============================================================================

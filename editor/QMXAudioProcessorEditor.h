@@ -220,6 +220,26 @@ public:
     // -- toolbars and task buttons --
 
     void abActionTriggered (QMXControl::ABAction action);
+    void toolbarButtonClicked (int id, int entryIndex);
+    void toolbarButtonSecondary (int id);
+    void toolbarButtonTertiary (int id);
+    void taskButtonClicked (int id, int entryIndex);
+    // the settings of all parameters as a web address on the product page, and back (one undo step)
+    String getPresetURL();
+    String buildPresetURL (const float plainValues[QMXAudioProcessor::numParameters]);
+    void applyPresetURL (String text);
+    // re-applies the preset recorded last; nothing when no preset has its identifier
+    void resetToLastPreset();
+    // construction: the toolbars and the task buttons with their signals, and the undo buttons' state
+    void createBannerToolbar();
+    void createMainToolbar (const String& presetName);
+    void createTaskButtons();
+    void connectUndoState();
+    // the Advanced Controls task button: its entry without animation, and the pulse towards the closed pane
+    void showAdvancedPaneEntry (bool open);
+    void pulseAdvancedControlsButton();
+    // the zoom buttons of every toolbar for the current UI scale percent
+    void updateZoomButtons (int minimumWidth, int baseWidth);
 
     // -- modal states and preset browser --
 
@@ -238,6 +258,8 @@ public:
     // the dialog the settings ask for, over the current values and their preset URL; null when none
     std::shared_ptr<class QMXPresetDialog> makePresetDialog (const QMXModalViewer::ModalSettings& settings);
     void createPresetBrowser();
+    // the modal viewer's dismissal and the "Presets" button
+    void connectModalSignals();
 
     // -- input, focus and MIDI learn --
 

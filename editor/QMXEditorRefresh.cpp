@@ -60,8 +60,9 @@ void QMXAudioProcessorEditor::parameterChanged (unsigned index, float value, flo
     updateDependentControls (index, value);
     mPresetController->updateModified (index, value);
 
-    // a changed control of the closed pane draws attention to the pane's task button here
-    ignoreUnused (changed);
+    // a changed control of the closed pane draws attention to the pane's task button
+    if (changed && ! mAdvancedPaneOpen && inAdvancedPane (parameterInfo (index)))
+        pulseAdvancedControlsButton();
 }
 
 void QMXAudioProcessorEditor::updateDependentVisibility (unsigned index, float value)
@@ -174,7 +175,8 @@ void QMXAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool immediate)
                 control->needsRepaint.store (1);
             }
         mAdvancedPane.setVisible (true);
-        // the pane's task button shows it open here, without animation when immediate
+        if (immediate)
+            showAdvancedPaneEntry (true);
         mContent.setBounds (0, 0, designWidth, designHeight);
         applyWindowSize (scale, true);
         mProcessor.getPluginState().setAdvancedPaneIsOpen (true);
@@ -182,7 +184,8 @@ void QMXAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool immediate)
         return;
     }
 
-    // the pane's task button shows it closed here, without animation when immediate
+    if (immediate)
+        showAdvancedPaneEntry (false);
     mContent.setBounds (0, 0, closedWidth, designHeight);
     applyWindowSize (scale, false);
 

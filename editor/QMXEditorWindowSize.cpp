@@ -40,7 +40,7 @@ void QMXAudioProcessorEditor::applyWindowSize (float scale, bool advancedPaneOpe
     mWindowSize = { size.width, size.height };
     setBounds (getX(), getY(), size.width, size.height);
 
-    // the toolbars' zoom buttons follow the new size here
+    updateZoomButtons (minimumWidth, advancedPaneOpen ? designWidth : closedWidth);
 }
 
 void QMXAudioProcessorEditor::resized()

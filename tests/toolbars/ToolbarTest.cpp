@@ -4,6 +4,7 @@
 #include "editor/toolbar/QMXMainToolbar.h"
 #include "editor/toolbar/QMXTaskButtons.h"
 #include "editor/toolbar/QMXToolbar.h"
+#include "platform/canvas/QMXSurface.h"
 #include "tests/toolbars/ToolbarSupport.h"
 
 #include <gtest/gtest.h>
@@ -334,13 +335,17 @@ TEST_F (PresetLabel, ShowsTheNameAsAParagraphOnEveryEntry)
 
 TEST_F (PresetLabel, BecomingModifiedShowsAfterTheDelay)
 {
+    const auto start = std::chrono::steady_clock::now();
     main.setPresetModified (true);
     EXPECT_FALSE (main.isShownModified());
     EXPECT_TRUE (main.isLabelTimerRunning());
-    pumpMessages (150);
-    EXPECT_FALSE (main.isShownModified()) << "not yet at 150 ms";
-    pumpMessages (400);
+    while (! main.isShownModified() && std::chrono::steady_clock::now() - start < std::chrono::seconds (3))
+        pumpMessages (5);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE (main.isShownModified());
+    // about 300 ms: JUCE's timer thread counts from its own last wake-up, so it may fire a little early
+    EXPECT_GE (elapsed, std::chrono::milliseconds (220));
+    EXPECT_LE (elapsed, std::chrono::milliseconds (1000));
 }
 
 TEST_F (PresetLabel, ReturningWithinTheDelayStaysRegularAndUnmodifiedShowsAtOnce)
@@ -386,5 +391,35 @@ TEST_F (PresetLabel, LookAndFeelChangeRestylesAndRebuildsTheLabel)
     EXPECT_NE (main.getButton (7).getEntry (0), before);
     EXPECT_EQ (main.getButton (10).getTooltipText(), "Copy B to A") << "B stays active";
     EXPECT_EQ (main.getButton (11).getSelectedIndex(), 1u);
+}
+} // namespace
+
+namespace
+{
+// the label paragraph of the preset button painted on its own
+std::vector<std::uint32_t> paintedLabel (const juce::QMXTextButton& b)
+{
+    auto surface = kyr::canvas::QMXSurface::make (230, 30);
+    const auto entry = b.getEntry (0);
+    if (surface == nullptr || entry == nullptr || entry->paragraph == nullptr)
+        return {};
+    entry->paragraph->paint (*surface->getCanvas(), kyr::canvas::QMXRect::makeXYWH (0.0f, 0.0f, 230.0f, 30.0f));
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 230; ++x)
+            pixels.push_back (surface->getPixel (x, y));
+    return pixels;
+}
+
+TEST_F (PresetLabel, ModifiedIsDrawnInAnotherFace)
+{
+    const auto regular = paintedLabel (main.getButton (7));
+    main.refreshPresetLabel (false);
+    main.setPresetModified (true);
+    main.refreshPresetLabel (false);
+    ASSERT_TRUE (main.isShownModified());
+    const auto italic = paintedLabel (main.getButton (7));
+    ASSERT_FALSE (regular.empty());
+    EXPECT_NE (regular, italic);
 }
 } // namespace
