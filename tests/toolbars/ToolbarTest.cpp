@@ -301,13 +301,23 @@ TEST_F (Toolbars, TooltipsFollowTheSwitch)
 
 struct PresetLabel : Toolbars
 {
+    // JUCE's timer thread counts a new timer from its own last wake-up, so a timer started while it
+    // idles fires early; the editor's 16 ms tick keeps it awake, and so does this stand-in
+    struct Tick : juce::Timer
+    {
+        void timerCallback() override {}
+    };
+
     PresetLabel()
     {
+        tick.startTimer (16);
+        pumpMessages (40);
         main.setBounds (0, 376, 404, 30);
         // the order the editor announces them in
         main.setPresetModified (false);
         main.setPresetName ("Init", false);
     }
+    Tick tick;
     QMXMainToolbar main;
 };
 
@@ -343,8 +353,7 @@ TEST_F (PresetLabel, BecomingModifiedShowsAfterTheDelay)
         pumpMessages (5);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE (main.isShownModified());
-    // about 300 ms: JUCE's timer thread counts from its own last wake-up, so it may fire a little early
-    EXPECT_GE (elapsed, std::chrono::milliseconds (220));
+    EXPECT_GE (elapsed, std::chrono::milliseconds (280));
     EXPECT_LE (elapsed, std::chrono::milliseconds (1000));
 }
 
