@@ -294,7 +294,7 @@ void QMXAudioProcessorEditor::createComponents()
     mContent.addChildComponent (*mModalViewer);
     mContent.setVisible (true);
 
-    mModalViewer->dismissRequested.connect (this, &QMXAudioProcessorEditor::popModalState);
+    connectModalSignals();
 }
 
 //==============================================================================
