@@ -1,14 +1,22 @@
 // The entry every JUCE format wrapper calls to create one plug-in instance.
 
 #include "definition/QMXProductTables.h"
+#include "editor/QMXAudioProcessorEditor.h"
 #include "platform/InstalledData.h"
 #include "processor/QMXAudioProcessor.h"
 
 #include <array>
 #include <string>
 
+namespace
+{
+juce::AudioProcessorEditor* makeEditor (juce::QMXAudioProcessor& processor) { return new juce::QMXAudioProcessorEditor (processor); }
+} // namespace
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // the processor knows nothing above itself: the plug-in gives it the editor to build
+    juce::QMXAudioProcessor::setEditorFactory (&makeEditor);
     // The standard locations: factory presets from the data folder beside this library when there is
     // one, so an installation moved with --prefix or DESTDIR finds its own; the user file in Documents.
     return new juce::QMXAudioProcessor (QMXPresetLocations::standard());

@@ -145,8 +145,23 @@ std::unique_ptr<juce::XmlElement> readChunkXml (const void* data, int sizeInByte
 }
 } // namespace
 
+namespace
+{
+std::atomic<juce::QMXAudioProcessor::EditorFactory> editorFactory { nullptr };
+} // namespace
+
 namespace juce
 {
+void QMXAudioProcessor::setEditorFactory (EditorFactory factory) noexcept { editorFactory.store (factory); }
+
+AudioProcessorEditor* QMXAudioProcessor::createEditor()
+{
+    const auto factory = editorFactory.load();
+    return factory != nullptr ? factory (*this) : nullptr;
+}
+
+bool QMXAudioProcessor::hasEditor() const { return editorFactory.load() != nullptr; }
+
 AudioProcessor::BusesProperties QMXAudioProcessor::defaultBuses()
 {
     const auto [input, output] = defaultLayoutCodes();
@@ -223,9 +238,13 @@ void QMXAudioProcessor::defaultPresetChanged()
 //==============================================================================
 void QMXAudioProcessor::midiMapUpdated()
 {
-    const MidiMap map = mPluginState.getMidiMap();
-    postToProcessorQueue ([map] (QMXAudioProcessor* processor) { processor->mMidiMap = map; });
+    postMidiMapToAudioThread (mPluginState.getMidiMap());
     midiMapChanged.emit();
+}
+
+bool QMXAudioProcessor::postMidiMapToAudioThread (const MidiMap& map)
+{
+    return postToProcessorQueue ([map] (QMXAudioProcessor* processor) { processor->mMidiMap = map; });
 }
 
 void QMXAudioProcessor::getStateInformation (MemoryBlock& destData)

@@ -115,9 +115,12 @@ public:
     bool producesMidi() const override { return false; }
     void reset() override;
 
-    // The editor is not part of this build yet.
-    AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    // The editor lives above the processor: the plug-in targets install the function that builds it.
+    // Without one (the processor's own tests) there is no editor.
+    using EditorFactory = AudioProcessorEditor* (*) (QMXAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
+    AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -137,6 +140,9 @@ public:
     // Slot of the plug-in state's restored signal: sends the stored MIDI map to the audio thread and
     // tells the editor.
     void midiMapUpdated();
+    // Any thread: queues a job that hands map to the audio thread; false (and nothing queued) when the
+    // queue is full.
+    bool postMidiMapToAudioThread (const MidiMap& map);
     // Publishes the DSP set-up to both UI parameter buffers.
     void publishAudioParamsForUI();
     // Slot of the DSP host's latencyChanged: reports a changed latency to the host. On any thread but

@@ -62,6 +62,18 @@ public:
         }
     }
 
+    // Consumer thread. Drops every pending call without running it (calls meant for an earlier consumer).
+    void discardPending() noexcept
+    {
+        auto read = mReadIndex.load (std::memory_order_relaxed);
+        while (read != mWriteIndex.load (std::memory_order_acquire))
+        {
+            mSlots[read].reset();
+            read = advance (read);
+            mReadIndex.store (read, std::memory_order_release);
+        }
+    }
+
     // Set by the consumer side: while a consumer-requiring queue has no active consumer, posts are dropped.
     void setConsumerActive (bool active) noexcept { mConsumerActive.store (active, std::memory_order_release); }
     bool isConsumerActive() const noexcept { return mConsumerActive.load (std::memory_order_acquire); }

@@ -74,6 +74,13 @@ struct OverlayOffsetShaderProgram : public ReferenceCountedObject
 void QMXOpenGLContext::copyTextureOffset (const Rectangle<int>& targetClipArea, const Rectangle<int>& anchorPosAndTextureSize,
                                           int contextWidth, int contextHeight, float offsetX, float offsetY)
 {
+    copyTextureOffset (*this, targetClipArea, anchorPosAndTextureSize, contextWidth, contextHeight, offsetX, offsetY);
+}
+
+void QMXOpenGLContext::copyTextureOffset (OpenGLContext& context, const Rectangle<int>& targetClipArea,
+                                          const Rectangle<int>& anchorPosAndTextureSize, int contextWidth, int contextHeight,
+                                          float offsetX, float offsetY)
+{
     if (contextWidth < 1 || contextHeight < 1)
         return;
 
@@ -83,7 +90,7 @@ void QMXOpenGLContext::copyTextureOffset (const Rectangle<int>& targetClipArea, 
     if (depthWasEnabled)
         glDisable (GL_DEPTH_TEST);
 
-    if (areShadersAvailable())
+    if (context.areShadersAvailable())
     {
         const auto left = (GLshort) targetClipArea.getX();
         const auto top = (GLshort) targetClipArea.getY();
@@ -91,7 +98,7 @@ void QMXOpenGLContext::copyTextureOffset (const Rectangle<int>& targetClipArea, 
         const auto bottom = (GLshort) targetClipArea.getBottom();
         const GLshort vertices[] = { left, bottom, right, bottom, left, top, right, top };
 
-        const auto& shader = OverlayOffsetShaderProgram::select (*this);
+        const auto& shader = OverlayOffsetShaderProgram::select (context);
         const auto& params = shader.params;
         params.textureBounds.set ((float) anchorPosAndTextureSize.getX(), (float) anchorPosAndTextureSize.getY(),
                                   (float) anchorPosAndTextureSize.getWidth(), (float) anchorPosAndTextureSize.getHeight());

@@ -13,5 +13,9 @@ public:
     // shifted by (offsetX, offsetY) in texture coordinates; nothing when the context size is empty
     void copyTextureOffset (const Rectangle<int>& targetClipArea, const Rectangle<int>& anchorPosAndTextureSize,
                             int contextWidth, int contextHeight, float offsetX, float offsetY);
+    // the same through any OpenGLContext (whose render thread is the calling one)
+    static void copyTextureOffset (OpenGLContext& context, const Rectangle<int>& targetClipArea,
+                                   const Rectangle<int>& anchorPosAndTextureSize, int contextWidth, int contextHeight,
+                                   float offsetX, float offsetY);
 };
 } // namespace juce

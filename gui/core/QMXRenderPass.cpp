@@ -60,6 +60,12 @@ std::shared_ptr<QMXRenderTarget> beginWindow (QMXGPUContext& context)
 
 void renderFramework (QMXGPUContext& context, const QMXRenderTreeRecord& record, juce::QMXFocusRingParent* overlay)
 {
+    renderFramework (context, record.nodes, record.focusedRing, overlay);
+}
+
+void renderFramework (QMXGPUContext& context, const std::vector<juce::QMXSkiaComponent::RenderNode>& frameNodes,
+                      const std::shared_ptr<juce::QMXFocusRing::Data>& focusedRing, juce::QMXFocusRingParent* overlay)
+{
     glEnable (GL_BLEND);
     glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindBuffer (GL_ARRAY_BUFFER, 0);
@@ -67,7 +73,7 @@ void renderFramework (QMXGPUContext& context, const QMXRenderTreeRecord& record,
     if (overlay != nullptr)
     {
         // a ring that lost the focus since the tick draws nothing
-        const auto& ring = record.focusedRing;
+        const auto& ring = focusedRing;
         if (ring != nullptr && ring == overlay->getFocusedRing())
             overlay->setRing (juce::QMXFocusRing::Data (*ring));
         else
@@ -77,7 +83,7 @@ void renderFramework (QMXGPUContext& context, const QMXRenderTreeRecord& record,
     // the textures hold premultiplied pixels
     glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    const auto nodes = record.nodes;
+    const auto nodes = frameNodes;
     for (const auto& node : nodes)
         if (node.scaffold != nullptr)
             node.scaffold->update (node.info);

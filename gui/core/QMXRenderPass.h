@@ -62,6 +62,9 @@ std::shared_ptr<QMXRenderTarget> beginWindow (QMXGPUContext& context);
 // Steps 5-7: blending for premultiplied pixels, the focus ring of this tick (when the overlay still
 // shows that same ring data), then update, render and composite of every top-level node.
 void renderFramework (QMXGPUContext& context, const QMXRenderTreeRecord& record, juce::QMXFocusRingParent* overlay);
+// the same for a frame record of another shape: its nodes and its focus-ring data
+void renderFramework (QMXGPUContext& context, const std::vector<juce::QMXSkiaComponent::RenderNode>& nodes,
+                      const std::shared_ptr<juce::QMXFocusRing::Data>& focusedRing, juce::QMXFocusRingParent* overlay);
 // Step 8: restores the blend function and pops the window target, which releases the stale GL objects.
 void finishPass (QMXGPUContext& context);
 

@@ -1,11 +1,12 @@
 #include "GLHarness.h"
 
+#include "tests/support/XErrorHandler.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <iostream>
 #include <thread>
 
@@ -47,17 +48,6 @@ struct Window : juce::Component
 
 Window* window = nullptr;
 
-// JUCE installs its X error handlers only in stand-alone applications. Without a window manager
-// Xvfb rejects a few window-manager properties, and Xlib's default handler would end the process.
-int ignoreXError (void*, void*) { return 0; }
-
-void installXErrorHandler()
-{
-    using Handler = int (*) (void*, void*);
-    if (void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-        if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
-            setHandler (&ignoreXError);
-}
 
 std::string artefactPath (const std::string& name)
 {
@@ -133,7 +123,7 @@ int main (int argc, char** argv)
         return 1;
     }
     juce::ScopedJuceInitialiser_GUI gui;
-    glharness::installXErrorHandler();
+    kyrtest::installXErrorHandler();
     auto window = std::make_unique<glharness::Window>();
     glharness::window = window.get();
 

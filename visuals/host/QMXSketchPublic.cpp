@@ -51,6 +51,8 @@ juce::KeyListener& QMXSketchPublic::getKeyForwarder() const noexcept
     return *mKeyForwarder;
 }
 
+QMXSketchPublic::Factory QMXSketchPublic::getDefaultFactory() { return defaultFactory(); }
+
 void QMXSketchPublic::setDefaultFactory (Factory factory)
 {
     defaultFactory() = std::move (factory);

@@ -37,6 +37,7 @@ public:
 
     // The factory of hosts built without one (the product sketch registers itself here).
     static void setDefaultFactory (Factory factory);
+    static Factory getDefaultFactory();
 
     QMXSketchPublic (juce::AudioProcessor& processor, bool gpuEnabled, Factory factory = {});
     ~QMXSketchPublic() override;

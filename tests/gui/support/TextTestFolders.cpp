@@ -13,8 +13,10 @@ const bool foldersSet = []
 } // namespace
 
 // Fontconfig, FreeType, Cairo and Pango keep their process-wide caches (configs, faces, scaled fonts)
-// until the process ends; the leak checker is told not to report what they still hold at exit.
+// until the process ends, and so do X11 and its connection library for programs that open a display;
+// the leak checker is told not to report what they still hold at exit.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\nleak:libfreetype.so\nleak:libcairo.so\nleak:libpango\nleak:libglib\nleak:libgobject\n";
+    return "leak:libfontconfig.so\nleak:libfreetype.so\nleak:libcairo.so\nleak:libpango\nleak:libglib\nleak:libgobject\n"
+           "leak:libX11.so\nleak:libxcb.so\n";
 }
