@@ -4,13 +4,20 @@
 #include "editor/QMXAudioProcessorEditor.h"
 #include "platform/InstalledData.h"
 #include "processor/QMXAudioProcessor.h"
+#include "visuals/product/KYR6102QMXSketch.h"
 
 #include <array>
 #include <string>
 
 namespace
 {
-juce::AudioProcessorEditor* makeEditor (juce::QMXAudioProcessor& processor) { return new juce::QMXAudioProcessorEditor (processor); }
+juce::AudioProcessorEditor* makeEditor (juce::QMXAudioProcessor& processor)
+{
+    // The editor's display host builds its sketch from the default factory: the product's own displays.
+    // Registered here, on the message thread that opens editors, and again harmlessly for each one.
+    KYR6102QMXSketch::registerAsDefaultFactory();
+    return new juce::QMXAudioProcessorEditor (processor);
+}
 } // namespace
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
