@@ -93,6 +93,12 @@ public:
     unsigned getCurrentIndex() const noexcept { return mCurrentIndex; }
     bool hasCurrentPreset() const noexcept { return mHasCurrent; }
     bool isModified() const noexcept { return mModified; }
+    // Whether the browser shows the section expanded; an index outside the list is ignored.
+    void setSectionOpened (unsigned sectionIndex, bool opened) noexcept
+    {
+        if (sectionIndex < mSections.size())
+            mSections[sectionIndex].opened = opened;
+    }
     // Sets the flag; emits onModifiedChanged only when it changed.
     void setModified (bool modified);
     const std::vector<QMXPresetFileEntry>& getFiles() const noexcept { return mFiles; }
