@@ -238,9 +238,13 @@ void QMXAudioProcessor::defaultPresetChanged()
 //==============================================================================
 void QMXAudioProcessor::midiMapUpdated()
 {
-    const MidiMap map = mPluginState.getMidiMap();
-    postToProcessorQueue ([map] (QMXAudioProcessor* processor) { processor->mMidiMap = map; });
+    postMidiMapToAudioThread (mPluginState.getMidiMap());
     midiMapChanged.emit();
+}
+
+bool QMXAudioProcessor::postMidiMapToAudioThread (const MidiMap& map)
+{
+    return postToProcessorQueue ([map] (QMXAudioProcessor* processor) { processor->mMidiMap = map; });
 }
 
 void QMXAudioProcessor::getStateInformation (MemoryBlock& destData)

@@ -140,6 +140,9 @@ public:
     // Slot of the plug-in state's restored signal: sends the stored MIDI map to the audio thread and
     // tells the editor.
     void midiMapUpdated();
+    // Any thread: queues a job that hands map to the audio thread; false (and nothing queued) when the
+    // queue is full.
+    bool postMidiMapToAudioThread (const MidiMap& map);
     // Publishes the DSP set-up to both UI parameter buffers.
     void publishAudioParamsForUI();
     // Slot of the DSP host's latencyChanged: reports a changed latency to the host. On any thread but
