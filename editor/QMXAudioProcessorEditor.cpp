@@ -128,63 +128,74 @@ QMXAudioProcessorEditor::QMXAudioProcessorEditor (QMXAudioProcessor& processor)
 
     Desktop::getInstance().addFocusChangeListener (this);
     Desktop::getInstance().addDarkModeSettingListener (this);
-
-    mModalViewer = std::make_unique<QMXModalViewer>();
-    mModalViewer->getDismissButton().tooltipsEnabled = mPrefs.mTooltips.mValue == QMXUserPrefs::Tooltips::Enabled;
-
-    mProcessor.midiMapChanged.connect (this, &QMXAudioProcessorEditor::midiMapChanged);
-
-    createComponents();
-
-    mSketchHost.setLanguage (getCurrentLanguage());
-    mSketchHost.setDarkMode (dark);
-    mSketchHost.setMeteringEnabled (mPrefs.mMetering.mValue == QMXUserPrefs::Metering::Enabled);
-    mSketchHost.setKeyboardEntryMode (static_cast<int> (mPrefs.mDoubleClickKeyEntry.mValue));
-    mSketchHost.setFocusedControl (-1);
-
-    const bool alwaysOpen = mPrefs.mAlwaysOpenAdvPane.mValue == QMXUserPrefs::AlwaysOpenAdvPane::Enabled;
-    setAdvancedPaneOpen (alwaysOpen || mProcessor.getPluginState().getState().getBoolAttribute ("AdvancedPaneIsOpen", false), true);
-
-    connectUndoState();
-
-    const auto& parameters = mProcessor.getParameterArray();
-    for (unsigned i = 0; i < parameters.size(); ++i)
+    // A construction that fails from here on never reaches the destructor: the desktop must not keep
+    // calling a half-built editor.
+    try
     {
-        const float n = parameters[i]->convert (parameters[i]->plainValue.load(), QMXAudioParameter::normalised);
-        parameterChanged (i, n, n);
-        if (i == advancedPageParameter)
+        mModalViewer = std::make_unique<QMXModalViewer>();
+        mModalViewer->getDismissButton().tooltipsEnabled = mPrefs.mTooltips.mValue == QMXUserPrefs::Tooltips::Enabled;
+
+        mProcessor.midiMapChanged.connect (this, &QMXAudioProcessorEditor::midiMapChanged);
+
+        createComponents();
+
+        mSketchHost.setLanguage (getCurrentLanguage());
+        mSketchHost.setDarkMode (dark);
+        mSketchHost.setMeteringEnabled (mPrefs.mMetering.mValue == QMXUserPrefs::Metering::Enabled);
+        mSketchHost.setKeyboardEntryMode (static_cast<int> (mPrefs.mDoubleClickKeyEntry.mValue));
+        mSketchHost.setFocusedControl (-1);
+
+        const bool alwaysOpen = mPrefs.mAlwaysOpenAdvPane.mValue == QMXUserPrefs::AlwaysOpenAdvPane::Enabled;
+        setAdvancedPaneOpen (alwaysOpen || mProcessor.getPluginState().getState().getBoolAttribute ("AdvancedPaneIsOpen", false), true);
+
+        connectUndoState();
+
+        const auto& parameters = mProcessor.getParameterArray();
+        for (unsigned i = 0; i < parameters.size(); ++i)
         {
-            mAdvancedPage = static_cast<int> (denormaliseAndSnapParameterValue (i, n));
-            startPageAnimator();
+            const float n = parameters[i]->convert (parameters[i]->plainValue.load(), QMXAudioParameter::normalised);
+            parameterChanged (i, n, n);
+            if (i == advancedPageParameter)
+            {
+                mAdvancedPage = static_cast<int> (denormaliseAndSnapParameterValue (i, n));
+                startPageAnimator();
+            }
         }
+
+        mHUDControl->valueRequested.connect (this, &QMXAudioProcessorEditor::controlValueEdited);
+
+        const bool doubleClickEntry = mPrefs.mDoubleClickKeyEntry.mValue == QMXUserPrefs::DoubleClickKeyEntry::DoubleClick;
+        setWantsKeyboardFocus (! doubleClickEntry);
+        setMouseClickGrabsKeyboardFocus (! doubleClickEntry);
+
+        updateParameterLocks (mProcessor.getPluginState().getParameterLockStates());
+        mMidiMap = mProcessor.getPluginState().getMidiMap();
+
+        mPageAnimator.decayBase.store (0.001f);
+        mPageAnimator.setDurationMs (500.0f);
+        mPageAnimator.skipAnimation = 1;
+        setAdvancedPaneOffset (0.0f);
+
+        mHostTempo.set (120.0);
+
+        mOpenGLContext.setOpenGLVersionRequired (OpenGLContext::openGL3_2);
+        mOpenGLContext.setRenderer (this);
+        mOpenGLContext.setComponentPaintingEnabled (false);
+        mOpenGLContext.setMultisamplingEnabled (true);
+        OpenGLPixelFormat pixelFormat (8, 8, 16, 0);
+        pixelFormat.multisamplingLevel = 4;
+        mOpenGLContext.setPixelFormat (pixelFormat);
+
+        discardPending (mProcessor.getEditorTimerQueue());
+        discardPending (mProcessor.getEditorRenderQueue());
     }
-
-    mHUDControl->valueRequested.connect (this, &QMXAudioProcessorEditor::controlValueEdited);
-
-    const bool doubleClickEntry = mPrefs.mDoubleClickKeyEntry.mValue == QMXUserPrefs::DoubleClickKeyEntry::DoubleClick;
-    setWantsKeyboardFocus (! doubleClickEntry);
-    setMouseClickGrabsKeyboardFocus (! doubleClickEntry);
-
-    updateParameterLocks (mProcessor.getPluginState().getParameterLockStates());
-    mMidiMap = mProcessor.getPluginState().getMidiMap();
-
-    mPageAnimator.decayBase.store (0.001f);
-    mPageAnimator.setDurationMs (500.0f);
-    mPageAnimator.skipAnimation = 1;
-    setAdvancedPaneOffset (0.0f);
-
-    mHostTempo.set (120.0);
-
-    mOpenGLContext.setOpenGLVersionRequired (OpenGLContext::openGL3_2);
-    mOpenGLContext.setRenderer (this);
-    mOpenGLContext.setComponentPaintingEnabled (false);
-    mOpenGLContext.setMultisamplingEnabled (true);
-    OpenGLPixelFormat pixelFormat (8, 8, 16, 0);
-    pixelFormat.multisamplingLevel = 4;
-    mOpenGLContext.setPixelFormat (pixelFormat);
-
-    discardPending (mProcessor.getEditorTimerQueue());
-    discardPending (mProcessor.getEditorRenderQueue());
+    catch (...)
+    {
+        Desktop::getInstance().removeFocusChangeListener (this);
+        Desktop::getInstance().removeDarkModeSettingListener (this);
+        removeAllChildren();
+        throw;
+    }
 
     // from here the render thread may call the renderer
     mOpenGLContext.attachTo (*this);

@@ -188,10 +188,9 @@ void QMXAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool immediate)
         showAdvancedPaneEntry (false);
     mContent.setBounds (0, 0, closedWidth, designHeight);
     applyWindowSize (scale, false);
-    mAdvancedPane.setVisible (false);
-    mProcessor.getPluginState().setAdvancedPaneIsOpen (false);
-    mAdvancedPaneOpen = false;
 
+    // Before the pane hides: JUCE would otherwise pass the focus of a hidden control to some other
+    // control of the content.
     if (auto* focused = Component::getCurrentlyFocusedComponent();
         focused != nullptr && isParentOf (focused) && mAdvancedPane.isParentOf (focused))
     {
@@ -200,6 +199,10 @@ void QMXAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool immediate)
         else
             focused->giveAwayKeyboardFocus();
     }
+
+    mAdvancedPane.setVisible (false);
+    mProcessor.getPluginState().setAdvancedPaneIsOpen (false);
+    mAdvancedPaneOpen = false;
 }
 
 void QMXAudioProcessorEditor::setAdvancedPaneOffset (float offset)

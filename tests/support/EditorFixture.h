@@ -4,6 +4,7 @@
 // own Xvfb (stopped when the program ends), so the tests run the same under ctest and by hand.
 
 #include "definition/QMXParameterHelpers.h"
+#include "definition/QMXParameterTable.h"
 #include "definition/QMXProductTables.h"
 #include "editor/QMXAudioProcessorEditor.h"
 #include "editor/QMXUserPrefs.h"
@@ -166,6 +167,15 @@ inline std::string presetText (const std::string& name, const std::string& uuid)
     for (unsigned i = 0; i < 62; ++i)
         values += (i == 0 ? "\"" : ",\"") + std::to_string (i) + "\":" + std::to_string (parameterDefaultValue (i));
     return R"({"name":")" + name + R"(","note":"","uuid":")" + uuid + R"(","values":{)" + values + "}}";
+}
+
+// A copy of the product's parameter records, for tests that change a few of them.
+inline std::shared_ptr<juce::QMXAudioProcessorEditor::ParameterDefinition> productDefinition()
+{
+    auto definition = std::make_shared<juce::QMXAudioProcessorEditor::ParameterDefinition>();
+    for (unsigned i = 0; i < definition->infos.size(); ++i)
+        definition->infos[i] = parameterInfos[i];
+    return definition;
 }
 
 class EditorFixture : public ::testing::Test
