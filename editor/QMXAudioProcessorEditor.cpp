@@ -264,7 +264,7 @@ void QMXAudioProcessorEditor::createComponents()
     const String presetId = recorded.isEmpty() ? String (defaultPresetId) : recorded;
     const String presetName = mPresetController->getPresetName (presetId).get();
 
-    // the preset browser goes here
+    createPresetBrowser();
 
     createMainToolbar (presetName);
 
@@ -288,7 +288,7 @@ void QMXAudioProcessorEditor::createComponents()
     mContent.addChildComponent (*mModalViewer);
     mContent.setVisible (true);
 
-    // the modal viewer's dismiss signal is connected here
+    mModalViewer->dismissRequested.connect (this, &QMXAudioProcessorEditor::popModalState);
 }
 
 //==============================================================================

@@ -243,6 +243,22 @@ public:
 
     // -- modal states and preset browser --
 
+    // Enters a state (0 nothing, 1 preset browser, 2 preset dialog), pushing the state it leaves when
+    // asked. A request equal to the current state and settings, or one for a dialog that the settings
+    // name none of, changes nothing.
+    void setModalState (int state, bool pushCurrent, const QMXModalViewer::ModalSettings& settings);
+    void pushModalState (int state, QMXModalViewer::ModalSettings settings);
+    // back to the state on top of the stack, or to nothing when it is empty
+    void popModalState();
+    void popModalStates (unsigned count);
+    void hideModalViewer();
+    void showInModalViewer (std::shared_ptr<Component> content, float backdropOpacity, QMXModalViewer::ModalSettings settings);
+    // the "Presets" button: entry 1 opens the browser, entry 0 closes it
+    void presetsButtonClicked (unsigned entry);
+    // the dialog the settings ask for, over the current values and their preset URL; null when none
+    std::shared_ptr<class QMXPresetDialog> makePresetDialog (const QMXModalViewer::ModalSettings& settings);
+    void createPresetBrowser();
+
     // -- input, focus and MIDI learn --
 
     bool isInterestedInFileDrag (const StringArray& files) override;
