@@ -105,6 +105,23 @@ TEST_F (EditorConstruction, CallsPostedForAnEarlierEditorNeverRun)
     EXPECT_EQ (editor->mHostTempo.changed, 1);
 }
 
+TEST_F (EditorConstruction, RenderQueueCallsReachTheSketchHost)
+{
+    auto editor = makeEditor();
+    auto& queue = processor().getEditorRenderQueue();
+    queue.setConsumerActive (true);
+    ASSERT_TRUE (queue.post ([] (QMXProcessorEditorInterface* e)
+                             {
+                                 e->hostBeatAndTempoChanged (8.0, 96.0);
+                                 e->restartSketchClock();
+                                 e->resetSketch();
+                             }));
+    editor->mSketchHost.mRefreshSketch = 0;
+    queue.run (editor.get());
+    EXPECT_EQ (editor->mSketchHost.mTransport.value, std::make_pair (8.0, 96.0));
+    EXPECT_EQ (editor->mSketchHost.mRefreshSketch, 1);
+}
+
 TEST_F (EditorConstruction, ASecondEditorReusesTheDrawingDocument)
 {
     makeEditor();

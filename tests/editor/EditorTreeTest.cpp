@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
-// X11 and its connection library keep caches for the life of the process; those are theirs, not ours.
+// X11, its connection library and Fontconfig (which JUCE's X11 font lookup loads) keep caches for the life
+// of the process; those are theirs, not ours.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libX11.so\nleak:libxcb.so\n";
+    return "leak:libX11.so\nleak:libxcb.so\nleak:libfontconfig.so\n";
 }
 
 namespace
