@@ -90,6 +90,7 @@ TEST_F (EditorToolbars, ClicksReachTheirHandlersThroughTheButtonsSignals)
               setPlain (1, 5.0f);
           },
           [&] (auto& e) {
+              EXPECT_EQ (plain (1), 5.0f) << "the copy keeps the values";
               EXPECT_EQ (processor().getParameterManager().getABState(), 1);
               EXPECT_EQ (e.mMainToolbar->getButton (10).getTooltipText(), "Copy B to A");
               EXPECT_EQ (toolbartest::entryText (e.mMainToolbar->getButton (10), 0).text(), juce::QMXToolbar::glyph (0xE208));

@@ -4,6 +4,7 @@
 #include "editor/toolbar/QMXMainToolbar.h"
 #include "editor/toolbar/QMXTaskButtons.h"
 #include "editor/toolbar/QMXToolbar.h"
+#include "platform/canvas/QMXSurface.h"
 #include "tests/toolbars/ToolbarSupport.h"
 
 #include <gtest/gtest.h>
@@ -300,13 +301,23 @@ TEST_F (Toolbars, TooltipsFollowTheSwitch)
 
 struct PresetLabel : Toolbars
 {
+    // JUCE's timer thread counts a new timer from its own last wake-up, so a timer started while it
+    // idles fires early; the editor's 16 ms tick keeps it awake, and so does this stand-in
+    struct Tick : juce::Timer
+    {
+        void timerCallback() override {}
+    };
+
     PresetLabel()
     {
+        tick.startTimer (16);
+        pumpMessages (40);
         main.setBounds (0, 376, 404, 30);
         // the order the editor announces them in
         main.setPresetModified (false);
         main.setPresetName ("Init", false);
     }
+    Tick tick;
     QMXMainToolbar main;
 };
 
@@ -342,8 +353,7 @@ TEST_F (PresetLabel, BecomingModifiedShowsAfterTheDelay)
         pumpMessages (5);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE (main.isShownModified());
-    // about 300 ms: JUCE's timer thread counts from its own last wake-up, so it may fire a little early
-    EXPECT_GE (elapsed, std::chrono::milliseconds (220));
+    EXPECT_GE (elapsed, std::chrono::milliseconds (280));
     EXPECT_LE (elapsed, std::chrono::milliseconds (1000));
 }
 
@@ -390,5 +400,35 @@ TEST_F (PresetLabel, LookAndFeelChangeRestylesAndRebuildsTheLabel)
     EXPECT_NE (main.getButton (7).getEntry (0), before);
     EXPECT_EQ (main.getButton (10).getTooltipText(), "Copy B to A") << "B stays active";
     EXPECT_EQ (main.getButton (11).getSelectedIndex(), 1u);
+}
+} // namespace
+
+namespace
+{
+// the label paragraph of the preset button painted on its own
+std::vector<std::uint32_t> paintedLabel (const juce::QMXTextButton& b)
+{
+    auto surface = kyr::canvas::QMXSurface::make (230, 30);
+    const auto entry = b.getEntry (0);
+    if (surface == nullptr || entry == nullptr || entry->paragraph == nullptr)
+        return {};
+    entry->paragraph->paint (*surface->getCanvas(), kyr::canvas::QMXRect::makeXYWH (0.0f, 0.0f, 230.0f, 30.0f));
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 230; ++x)
+            pixels.push_back (surface->getPixel (x, y));
+    return pixels;
+}
+
+TEST_F (PresetLabel, ModifiedIsDrawnInAnotherFace)
+{
+    const auto regular = paintedLabel (main.getButton (7));
+    main.refreshPresetLabel (false);
+    main.setPresetModified (true);
+    main.refreshPresetLabel (false);
+    ASSERT_TRUE (main.isShownModified());
+    const auto italic = paintedLabel (main.getButton (7));
+    ASSERT_FALSE (regular.empty());
+    EXPECT_NE (regular, italic);
 }
 } // namespace
