@@ -288,7 +288,7 @@ void QMXAudioProcessorEditor::createComponents()
     mContent.addChildComponent (*mModalViewer);
     mContent.setVisible (true);
 
-    mModalViewer->dismissRequested.connect (this, &QMXAudioProcessorEditor::popModalState);
+    connectModalSignals();
 }
 
 //==============================================================================

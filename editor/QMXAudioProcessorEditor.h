@@ -260,6 +260,8 @@ public:
     // the dialog the settings ask for, over the current values and their preset URL; null when none
     std::shared_ptr<class QMXPresetDialog> makePresetDialog (const QMXModalViewer::ModalSettings& settings);
     void createPresetBrowser();
+    // the modal viewer's dismissal and the "Presets" button
+    void connectModalSignals();
 
     // -- input, focus and MIDI learn --
 

@@ -26,6 +26,13 @@ void QMXAudioProcessorEditor::createPresetBrowser()
     mContent.addChild (mPresetView, false);
 }
 
+void QMXAudioProcessorEditor::connectModalSignals()
+{
+    mModalViewer->dismissRequested.connect (this, &QMXAudioProcessorEditor::popModalState);
+    if (mMainToolbar != nullptr && mMainToolbar->hasButton (presetsButton))
+        mMainToolbar->getButton (presetsButton).clicked.connect (this, &QMXAudioProcessorEditor::presetsButtonClicked);
+}
+
 void QMXAudioProcessorEditor::presetsButtonClicked (unsigned entry)
 {
     if (entry == 1)
