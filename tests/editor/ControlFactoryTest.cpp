@@ -124,6 +124,24 @@ TEST_F (ControlFactory, PreferencesReachEveryControl)
     }
 }
 
+TEST_F (ControlFactory, ControlsReportTheirMenusAndTheDisplaysGetTheirControls)
+{
+    auto editor = makeEditor();
+    editor->mControls[3]->onMenuOpen.emit (true);
+    EXPECT_TRUE (editor->mPopupMenuOpen);
+    editor->mControls[3]->onMenuOpen.emit (false);
+    EXPECT_FALSE (editor->mPopupMenuOpen);
+    // a display's control draws inside its display and has no menu of its own
+    editor->mControls[25]->onMenuOpen.emit (true);
+    EXPECT_FALSE (editor->mPopupMenuOpen);
+
+    std::set<unsigned> sketchControls;
+    for (const auto& component : editor->mSketchHost.mSketchComponents)
+        sketchControls.insert (dynamic_cast<juce::QMXControl&> (*component).getIndex());
+    const std::set<unsigned> expected { 25, 26, 27, 28, 29, 30, 31, 35, 36, 37, 38, 39, 40, 41 };
+    EXPECT_EQ (sketchControls, expected);
+}
+
 TEST_F (ControlFactory, APageOutsideThePaneStopsConstruction)
 {
     auto definition = productDefinition();
