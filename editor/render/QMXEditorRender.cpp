@@ -173,7 +173,9 @@ void QMXAudioProcessorEditor::renderFrame()
         auto facts = QMXRenderPass::readGLFacts (mOpenGLContext);
         if (const char* version = mRenderHooks.versionText.load())
             facts.versionText = version;
-        if (! QMXRenderPass::isOpenGLUsable (facts))
+        // the compositing context could not build its quad program: nothing of the editor can draw
+        const bool compositing = mGPUContext != nullptr && mGPUContext->isUsable();
+        if (! QMXRenderPass::isOpenGLUsable (facts) || ! compositing)
         {
             mGPUState.store (QMXRenderPass::gpuUnusable);
             return;
