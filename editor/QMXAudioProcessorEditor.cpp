@@ -167,6 +167,8 @@ QMXAudioProcessorEditor::QMXAudioProcessorEditor (QMXAudioProcessor& processor)
         const bool doubleClickEntry = mPrefs.mDoubleClickKeyEntry.mValue == QMXUserPrefs::DoubleClickKeyEntry::DoubleClick;
         setWantsKeyboardFocus (! doubleClickEntry);
         setMouseClickGrabsKeyboardFocus (! doubleClickEntry);
+        // Tab asks this editor's traverser, whichever control has the focus
+        setFocusContainerType (FocusContainerType::keyboardFocusContainer);
 
         updateParameterLocks (mProcessor.getPluginState().getParameterLockStates());
         mMidiMap = mProcessor.getPluginState().getMidiMap();
@@ -212,6 +214,10 @@ QMXAudioProcessorEditor::~QMXAudioProcessorEditor()
 
     Desktop::getInstance().removeFocusChangeListener (this);
     Desktop::getInstance().removeDarkModeSettingListener (this);
+
+    // learning ends with the editor: nothing left on screen could show it or be its target
+    mProcessor.midiLearnActive().store (false);
+    mProcessor.midiLearnTarget().store (-1);
 
     // JUCE calls openGLContextClosing and stops rendering this editor before detach returns; a frame
     // that ran since the queues were closed may have opened the render queue again

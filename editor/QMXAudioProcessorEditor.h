@@ -40,8 +40,11 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 // Built by the toolbar, task-button and preset-browser code; the editor holds them through shared
@@ -267,6 +270,29 @@ public:
 
     bool isInterestedInFileDrag (const StringArray& files) override;
     void filesDropped (const StringArray& files, int x, int y) override;
+    // a plain right click opens the context menu, a Shift- or Ctrl-click copies between linked controls
+    void mouseDown (const MouseEvent& event) override;
+    // no hit while one of the editor's menus is open
+    bool hitTest (int x, int y) override;
+    // the parameter under the mouse for the host; none while Alt alone is held
+    int getControlParameterIndex (Component& component) override;
+    std::unique_ptr<ComponentTraverser> createKeyboardFocusTraverser() override;
+    // learn mode on or off: processor, toolbar pulse, controls, sketch host and the glow
+    void toggleMidiLearn();
+    // removes these bindings; the state stores the rest and the audio thread receives them
+    void midiClearMap (std::vector<std::pair<QMXAudioProcessor::MidiMessageType, int>> keys);
+    // the facts the diagnostics show; the full form adds host, settings, machine and preferences
+    std::map<std::string, String> getDiagnosticsInfo (bool shortForm);
+    void copyDiagnosticsToClipboard();
+
+    // Where a menu opens: a position in the content's coordinates and the component it was measured in.
+    struct MenuAnchor
+    {
+        Point<int> position;
+        Component* component = nullptr;
+    };
+    // builds the context menu for the anchor and shows it
+    void showContextMenu (const MenuAnchor& anchor);
 
     // -- context menu and menu actions --
 

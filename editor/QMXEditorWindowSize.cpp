@@ -4,6 +4,7 @@
 #include "editor/QMXAudioProcessorEditor.h"
 
 #include "editor/QMXUIScale.h"
+#include "editor/input/QMXMidiLearnOverlay.h"
 #include "gui/core/QMXGPUContext.h"
 
 #include <cmath>
@@ -50,6 +51,7 @@ void QMXAudioProcessorEditor::resized()
     const float k = mUIScale.load() * mHostScale.load();
     mContent.setTransform (AffineTransform::scale (k, k));
 
-    // the MIDI-learn overlay follows the content's size here
+    if (mMidiLearnOverlay != nullptr)
+        mMidiLearnOverlay->setBounds (0, 0, mContent.getWidth(), mContent.getHeight());
 }
 } // namespace juce

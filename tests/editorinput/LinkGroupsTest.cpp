@@ -1,4 +1,5 @@
 // Shift- and Ctrl-click copies between linked controls, on synthetic link groups (the product has none).
+#include "editor/input/QMXClickRoute.h"
 #include "editor/input/QMXLinkGroups.h"
 #include "tests/controls/ControlFixture.h"
 
@@ -112,4 +113,34 @@ TEST_F (Linked, CopySetsTheValueAsAClosedMouseGesture)
     EXPECT_EQ (QMXLinkGroups::copyToLinkedControls (control (9), controls, true, true), 0);
     EXPECT_EQ (QMXLinkGroups::copyToLinkedControls (control (8), controls, true, true), 0);
     EXPECT_TRUE (owner.host.events.empty());
+}
+
+TEST_F (Linked, ClicksAreRoutedByButtonAndModifiers)
+{
+    using QMXClickRoute::Route;
+    using M = juce::ModifierKeys;
+    struct Case
+    {
+        int eventMods;
+        int keys;
+        int control; // -1: not a control
+        Route expected;
+    };
+    const Case cases[] {
+        { M::rightButtonModifier, 0, 1, Route::contextMenu },
+        { M::rightButtonModifier, 0, -1, Route::contextMenu },
+        { M::rightButtonModifier | M::shiftModifier, M::shiftModifier, -1, Route::repaint },
+        { M::rightButtonModifier | M::ctrlModifier, 0, -1, Route::repaint },
+        { M::rightButtonModifier | M::altModifier, 0, -1, Route::repaint },
+        { M::leftButtonModifier | M::shiftModifier, M::shiftModifier, 1, Route::linkedCopy },
+        { M::leftButtonModifier | M::ctrlModifier, M::ctrlModifier, 1, Route::linkedCopy },
+        { M::leftButtonModifier, 0, 1, Route::repaint },
+        // no link group, or momentary: nothing to copy
+        { M::leftButtonModifier | M::shiftModifier, M::shiftModifier, 9, Route::repaint },
+        { M::leftButtonModifier | M::shiftModifier, M::shiftModifier, 8, Route::repaint },
+        { M::leftButtonModifier | M::shiftModifier, M::shiftModifier, -1, Route::repaint },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (QMXClickRoute::route (M (c.eventMods), M (c.keys), c.control < 0 ? nullptr : &control (c.control)), c.expected)
+            << c.eventMods << " " << c.keys << " " << c.control;
 }
