@@ -10,7 +10,6 @@
 #include "editor/QMXPopupMenuHandler.h"
 #include "editor/QMXUIScale.h"
 #include "editor/QMXUserPrefs.h"
-#include "editor/input/QMXMidiLearnMap.h"
 #include "editor/menus/QMXPopupInfo.h"
 #include "editor/render/QMXEditorRenderHooks.h"
 #include "gui/buttons/QMXGenericForm.h"
@@ -327,14 +326,6 @@ public:
         midiLearn = 29
     };
 
-    // Where a menu opens: a position in the content's coordinates, measured in component (the
-    // content itself for a right click; null for the toolbar buttons).
-    struct MenuAnchor
-    {
-        Point<int> position;
-        Component* component = nullptr;
-    };
-
     // Replaces showing a menu (tests read what would have been shown); empty shows it. The screen
     // area of the options is the converted anchor.
     using MenuShower = std::function<void (const PopupMenu&, const PopupMenu::Options&, const PopupInfo&)>;
@@ -342,7 +333,6 @@ public:
     // The operating system the menus ask about dark mode; empty asks QMXOS.
     static void setOSFamilyAndVersionQuery (std::function<std::pair<int, int>()> query);
 
-    void showContextMenu (const MenuAnchor& anchor);
     void showMenuAtComponent (const MenuAnchor& anchor, PopupMenu menu);
     // the context menu for an anchor, and the target it resolved into info
     PopupMenu createContextMenu (const MenuAnchor& anchor, PopupInfo& info);
@@ -373,7 +363,6 @@ private:
     void showTargetInManual (const PopupInfo& info);
     void setKeyboardFocusMode (int mode);
     void setLanguageFromMenu (int language);
-    void clearMidiMappings (const std::vector<QMXMidiLearnMap::Key>& keys);
 
 public:
 

@@ -106,8 +106,7 @@ void QMXAudioProcessorEditor::runMenuAction (int action, int value, const PopupI
         case Action::readManual: QMXURLOpener::open (URL (manualURL)); break;
         // stored only: the editor keeps the mode it was opened with
         case Action::gpuAcceleration: mPrefs.mGPUAcceleration.set (static_cast<QMXUserPrefs::GPUAcceleration> (value)); break;
-        // MIDI learn is switched here once learn mode exists
-        case Action::midiLearn: break;
+        case Action::midiLearn: toggleMidiLearn(); break;
         case Action::diagnostics: break;
     }
 }
@@ -224,8 +223,4 @@ void QMXAudioProcessorEditor::togglePreference (int action)
     }
 }
 
-void QMXAudioProcessorEditor::clearMidiMappings (const std::vector<QMXMidiLearnMap::Key>& keys)
-{
-    QMXMidiLearnMap::clearKeys (mProcessor, mMidiMap, keys);
-}
 } // namespace juce

@@ -7,7 +7,6 @@
 #include "definition/QMXProductTables.h"
 #include "editor/QMXAudioProcessorEditor.h"
 #include "editor/diagnostics/QMXDiagnostic.h"
-#include "editor/diagnostics/QMXDiagnosticsInfo.h"
 #include "editor/menus/QMXMenuIds.h"
 #include "gui/core/QMXOS.h"
 #include "gui/text/QMXLanguage.h"
@@ -310,37 +309,16 @@ PopupMenu QMXAudioProcessorEditor::createLanguageMenu()
 
 PopupMenu QMXAudioProcessorEditor::createDiagnosticsMenu()
 {
-    const auto facts = [this]
-    {
-        QMXDiagnosticFacts f;
-        f.wrapperType = static_cast<int> (mProcessor.wrapperType);
-        if (mAudioFactsValid)
-            f.audioParams = mAudioFacts;
-        f.displayScale = mUIScale.load();
-        f.hostScale = mHostScale.load();
-        for (const auto& preset : mPresetController->getPresets())
-            ++(preset.source == 0 ? f.numFactoryPresets : f.numUserPresets);
-        f.prefsTestPassed = QMXDiagnosticsInfo::runPreferenceTest (kyr::platform::SettingsStore());
-        return f;
-    };
-
     // the click copies the full report, made at that moment
     SafePointer<QMXAudioProcessorEditor> safe (this);
-    auto copy = [safe, facts]
+    auto copy = [safe]
     {
-        if (safe == nullptr)
-            return;
-        auto full = facts();
-        full.presetURL = safe->getPresetURL();
-        full.preferences = QMXDiagnosticsInfo::preferenceLines (safe->mPrefs);
-        const auto runs = QMXDiagnostic::buildDiagnosticsText (QMXDiagnosticsInfo::collect (full, false), safe->mDSPUsage, safe->mGPUUsage,
-                                                               QMXDiagnostic::clipboardText);
-        SystemClipboard::copyTextToClipboard (QMXDiagnostic::joinRuns (runs));
+        if (safe != nullptr)
+            safe->copyDiagnosticsToClipboard();
     };
-
     PopupMenu menu;
     menu.addCustomItem (itemId (Action::diagnostics),
-                        QMXDiagnostic::getPopupMenu (QMXDiagnosticsInfo::collect (facts(), true), mDSPUsage, mGPUUsage, *mLookAndFeel, copy), nullptr);
+                        QMXDiagnostic::getPopupMenu (getDiagnosticsInfo (true), mDSPUsage, mGPUUsage, *mLookAndFeel, std::move (copy)), nullptr);
     return menu;
 }
 
@@ -348,20 +326,20 @@ PopupMenu QMXAudioProcessorEditor::createMidiLearnMenu()
 {
     // JUCE runs an item's action after the menu has gone, when the editor may have gone too
     SafePointer<QMXAudioProcessorEditor> safe (this);
-    const auto clearAction = [safe] (std::vector<QMXMidiLearnMap::Key> keys)
+    const auto clearAction = [safe] (std::vector<std::pair<QMXAudioProcessor::MidiMessageType, int>> keys)
     {
         return [safe, keys]
         {
             if (safe != nullptr)
-                safe->clearMidiMappings (keys);
+                safe->midiClearMap (keys);
         };
     };
 
     PopupMenu mapped;
-    std::vector<QMXMidiLearnMap::Key> all;
+    std::vector<std::pair<QMXAudioProcessor::MidiMessageType, int>> all;
     mMidiMap.forEach ([&] (const QMXMidiMap::Entry& entry)
     {
-        const QMXMidiLearnMap::Key key { entry.type, entry.number };
+        const std::pair<QMXAudioProcessor::MidiMessageType, int> key { entry.type, entry.number };
         all.push_back (key);
         PopupMenu::Item item (fromStd (QMXMenuIds::midiSourceText (static_cast<int> (entry.type), entry.number)) + ": "
                               + parameterInfo (static_cast<unsigned> (entry.parameter)).name);

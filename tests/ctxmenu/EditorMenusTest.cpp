@@ -554,6 +554,11 @@ TEST_F (EditorMenus, IgnoredChoices)
     EXPECT_EQ (editor->mPrefs.mUIScale.mValue, scale);
     QMXAudioProcessorEditor::handleMenuResult (cantorPair (20, 0), editor.get(), {});
     EXPECT_EQ (editor->mPrefs.mUIScale.mValue, 120);
+
+    QMXAudioProcessorEditor::handleMenuResult (435, editor.get(), {});
+    EXPECT_TRUE (editor->mMidiLearnActive);
+    QMXAudioProcessorEditor::handleMenuResult (435, editor.get(), {});
+    EXPECT_FALSE (editor->mMidiLearnActive);
 }
 
 TEST_F (EditorMenus, CopyAndPasteRoundTripThroughTheClipboard)

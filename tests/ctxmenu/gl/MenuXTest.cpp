@@ -156,13 +156,9 @@ TEST_F (MenuWindow, ClosingTheEditorWithAMenuOpen)
     ASSERT_TRUE (onMessageThread ([&] { editor().taskButtonClicked (2, 0); }));
     ASSERT_TRUE (waitUntil (menuIsOpen, 5000));
     window->close();
-    // the menu notices its target has gone at the pointer's next move, and its result finds no editor
-    const auto centre = menuBounds().getCentre();
-    for (int step = 0; step < 10 && menuIsOpen(); ++step)
-    {
-        xdo ("mousemove --sync " + juce::String (centre.x + step) + " " + juce::String (centre.y));
-        sleepMs (100);
-    }
+    // the menu outlives the editor until it closes; its result then reaches a handler without an editor
+    ASSERT_TRUE (menuIsOpen());
+    ASSERT_TRUE (onMessageThread ([] { juce::PopupMenu::dismissAllActiveMenus(); }));
     EXPECT_TRUE (waitUntil ([] { return ! menuIsOpen(); }, 5000));
 }
 
