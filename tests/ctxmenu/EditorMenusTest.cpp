@@ -13,8 +13,17 @@
 
 #include <vector>
 
+// LeakSanitizer's suppressions for this program: what the X client libraries and fontconfig keep for
+// the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libX11.so\nleak:libXext.so\nleak:libXcursor.so\nleak:libXrandr.so\nleak:libXinerama.so\nleak:libXrender.so\n"
+           "leak:libxcb\nleak:libfontconfig.so\n";
+}
+
 namespace
 {
+
 using juce::PopupInfo;
 using juce::PopupMenu;
 using juce::QMXAudioProcessorEditor;
