@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,8 @@ public:
         mPid = ::fork();
         if (mPid == 0)
         {
+            // a test program that crashes or aborts takes its server with it
+            ::prctl (PR_SET_PDEATHSIG, SIGTERM);
             ::close (fds[0]);
             // the server must not hold the test's output open
             if (const int null = ::open ("/dev/null", O_WRONLY); null >= 0)
