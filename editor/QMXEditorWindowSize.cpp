@@ -35,9 +35,9 @@ void QMXAudioProcessorEditor::applyWindowSize (float scale, bool advancedPaneOpe
 {
     const int minimumWidth = QMXUIScale::minimumWindowWidth (static_cast<int> (mProcessor.wrapperType));
     const auto size = QMXUIScale::computeWindowSize (mHostScale.load(), scale, advancedPaneOpen, minimumWidth);
+    // the render thread hands mUIScale to its compositing context at every frame: that context is the
+    // render thread's own, which it replaces when a GL context is created
     mUIScale.store (size.uiScale);
-    if (mGPUContext != nullptr)
-        mGPUContext->scaleB = size.uiScale;
     mWindowSize = { size.width, size.height };
     setBounds (getX(), getY(), size.width, size.height);
 
