@@ -10,6 +10,7 @@
 #include "editor/QMXPopupMenuHandler.h"
 #include "editor/QMXUIScale.h"
 #include "editor/QMXUserPrefs.h"
+#include "editor/menus/QMXPopupInfo.h"
 #include "editor/render/QMXEditorRenderHooks.h"
 #include "gui/buttons/QMXGenericForm.h"
 #include "gui/buttons/QMXHUDControl.h"
@@ -293,6 +294,77 @@ public:
     void showContextMenu (const MenuAnchor& anchor);
 
     // -- context menu and menu actions --
+
+    enum class MenuAction : int
+    {
+        copyURLToClipboard = 1,
+        pasteFromClipboard = 2,
+        resetAllToDefaults = 3,
+        resetToLastPreset = 5,
+        createNewPreset = 6,
+        updateLastPreset = 7,
+        resetToFactoryDefault = 8,
+        showInManual = 9,
+        alwaysOpenAdvancedPane = 11,
+        keyboardFocus = 12,
+        enableMetering = 13,
+        enableScrollInput = 14,
+        enableTooltips = 15,
+        controlGranularity = 16,
+        enableHoverMarkers = 17,
+        windowSize80 = 18,
+        windowSize100 = 19,
+        windowSize120 = 20,
+        windowSize140 = 21,
+        windowSize200 = 22,
+        language = 23,
+        lockWhenSwitchingPresets = 24,
+        darkMode = 25,
+        diagnostics = 26,
+        readManual = 27,
+        gpuAcceleration = 28,
+        midiLearn = 29
+    };
+
+    // Replaces showing a menu (tests read what would have been shown); empty shows it. The screen
+    // area of the options is the converted anchor.
+    using MenuShower = std::function<void (const PopupMenu&, const PopupMenu::Options&, const PopupInfo&)>;
+    static void setMenuShower (MenuShower shower);
+    // The operating system the menus ask about dark mode; empty asks QMXOS.
+    static void setOSFamilyAndVersionQuery (std::function<std::pair<int, int>()> query);
+
+    void showMenuAtComponent (const MenuAnchor& anchor, PopupMenu menu);
+    // the context menu for an anchor, and the target it resolved into info
+    PopupMenu createContextMenu (const MenuAnchor& anchor, PopupInfo& info);
+    PopupMenu createPreferencesMenu();
+    PopupMenu createDiagnosticsMenu();
+    PopupMenu createLanguageMenu();
+    PopupMenu createMidiLearnMenu();
+    // top-level items by natural text order; submenus keep theirs
+    static void sortMenuItems (PopupMenu& menu);
+
+    // Every editor menu ends here: the open-menu state is cleared, then the chosen id's action runs.
+    static void handleMenuResult (int result, QMXAudioProcessorEditor* editor, PopupInfo info);
+    // flips the on/off preference of action 11, 13, 14, 15 or 17; other numbers do nothing
+    void togglePreference (int action);
+
+private:
+    struct MenuTarget
+    {
+        PopupInfo info;
+        String name;
+    };
+    MenuTarget resolveMenuTarget (const MenuAnchor& anchor);
+    void showMenu (PopupMenu menu, const MenuAnchor& anchor, PopupInfo info, int minimumWidth);
+    void runMenuAction (int action, int value, const PopupInfo& info);
+    // the parameters an action on info applies to: the element's list, the one control, or none
+    std::vector<int> menuTargetParameters (const PopupInfo& info) const;
+    void resetToFactoryDefaults (const PopupInfo& info);
+    void showTargetInManual (const PopupInfo& info);
+    void setKeyboardFocusMode (int mode);
+    void setLanguageFromMenu (int language);
+
+public:
 
     //==============================================================================
     // Members, in construction order.

@@ -10,6 +10,7 @@
 #include "editor/toolbar/QMXTaskButtons.h"
 #include "editor/toolbar/QMXToolbar.h"
 #include "editor/toolbar/QMXURLOpener.h"
+#include "vector/KYRCheckedAccess.h"
 
 #include <functional>
 
@@ -112,7 +113,19 @@ void QMXAudioProcessorEditor::toolbarButtonClicked (int id, int entryIndex)
             setUIScalePercent (id == 17 ? steps.next : steps.previous);
             break;
         }
-        // 12, 13, 15 and 19 show their menus at the button once the menus exist
+        case 12:
+        case 13:
+        case 15:
+        case 19:
+        {
+            const auto& row = kyr::checkedAt (taskButtonLayout(), id);
+            const MenuAnchor anchor { { static_cast<int> (row.x), static_cast<int> (row.y) }, nullptr };
+            showMenuAtComponent (anchor, id == 12   ? createPreferencesMenu()
+                                         : id == 13 ? createDiagnosticsMenu()
+                                         : id == 15 ? createLanguageMenu()
+                                                    : createMidiLearnMenu());
+            break;
+        }
         default: break;
     }
 }
@@ -154,7 +167,12 @@ void QMXAudioProcessorEditor::taskButtonClicked (int id, int entryIndex)
         case taskPrereleaseVersion:
             QMXURLOpener::open (URL (String (productPageURL) + "/prerelease/" + std::string (pluginCode).substr (2)));
             break;
-        // taskShowPluginOptions shows the context menu below the button once the menus exist
+        case taskShowPluginOptions:
+        {
+            const auto& row = kyr::checkedAt (taskButtonLayout(), id);
+            showContextMenu ({ { static_cast<int> (row.x), static_cast<int> (row.y + row.height) }, nullptr });
+            break;
+        }
         default: break;
     }
 }
