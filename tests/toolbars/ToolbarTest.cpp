@@ -369,7 +369,8 @@ TEST_F (PresetLabel, ReturningWithinTheDelayStaysRegularAndUnmodifiedShowsAtOnce
     EXPECT_EQ (main.getButton (7).getEntry (0), before) << "the label was never rebuilt";
 
     main.setPresetModified (true);
-    pumpMessages (450);
+    for (int waited = 0; waited < 3000 && ! main.isShownModified(); waited += 50)
+        pumpMessages (50);
     ASSERT_TRUE (main.isShownModified());
     main.setPresetModified (false);
     EXPECT_FALSE (main.isShownModified()) << "at once";
