@@ -14,11 +14,11 @@
 #include <vector>
 
 // LeakSanitizer's suppressions for this program: what the X client libraries and fontconfig keep for
-// the life of the process.
+// the life of the process, as do Mesa's software GL driver and its compiler.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libX11.so\nleak:libXext.so\nleak:libXcursor.so\nleak:libXrandr.so\nleak:libXinerama.so\nleak:libXrender.so\n"
-           "leak:libxcb\nleak:libfontconfig.so\n";
+           "leak:libxcb\nleak:libfontconfig.so\nleak:libLLVM\nleak:swrast_dri.so\n";
 }
 
 namespace

@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
-// X11, its connection library and Fontconfig (which JUCE's X11 font lookup loads) keep caches for the life
+// X11, its connection library, Fontconfig (which JUCE's X11 font lookup loads) and Mesa's software GL
+// driver with its compiler (swrast_dri.so, libLLVM; loaded with the editor's OpenGL context) keep caches for the life
 // of the process; those are theirs, not ours.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libX11.so\nleak:libxcb.so\nleak:libfontconfig.so\n";
+    return "leak:libX11.so\nleak:libxcb.so\nleak:libfontconfig.so\nleak:libLLVM\nleak:swrast_dri.so\n";
 }
 
 namespace

@@ -9,7 +9,7 @@
 
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libX11.so\nleak:libxcb.so\nleak:libfontconfig.so\nleak:libfreetype.so\nleak:libcairo.so\nleak:libpango\nleak:libglib\nleak:libgobject\n";
+    return "leak:libX11.so\nleak:libxcb.so\nleak:libfontconfig.so\nleak:libfreetype.so\nleak:libcairo.so\nleak:libpango\nleak:libglib\nleak:libgobject\nleak:libLLVM\nleak:swrast_dri.so\n";
 }
 
 namespace

@@ -18,5 +18,5 @@ const bool foldersSet = []
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\nleak:libfreetype.so\nleak:libcairo.so\nleak:libpango\nleak:libglib\nleak:libgobject\n"
-           "leak:libX11.so\nleak:libxcb.so\n";
+           "leak:libX11.so\nleak:libxcb.so\nleak:libLLVM\nleak:swrast_dri.so\n";
 }
