@@ -57,6 +57,33 @@ public:
     {
         if (std::getenv ("DISPLAY") != nullptr)
             return;
+        // A display number well away from :0: JUCE programs started without a DISPLAY fall back to :0,
+        // and one of them running beside this program must not find this server and lose it at exit.
+        const int first = 1000 + static_cast<int> (::getpid() % 20000);
+        for (int attempt = 0; attempt < 20; ++attempt)
+            if (const auto number = start (first + attempt * 7); ! number.empty())
+            {
+                ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+                return;
+            }
+        throw std::runtime_error ("Xvfb did not start");
+    }
+
+    ~XServer()
+    {
+        if (mPid <= 0)
+            return;
+        ::kill (mPid, SIGTERM);
+        ::waitpid (mPid, nullptr, 0);
+    }
+
+    XServer (const XServer&) = delete;
+    XServer& operator= (const XServer&) = delete;
+
+private:
+    // Starts Xvfb on the given display; its number once the server is ready, empty when it did not start.
+    std::string start (int display)
+    {
         int fds[2];
         if (::pipe (fds) != 0)
             throw std::runtime_error ("no pipe for Xvfb");
@@ -72,8 +99,9 @@ public:
                 ::dup2 (null, 1);
                 ::dup2 (null, 2);
             }
+            const auto name = ":" + std::to_string (display);
             const auto fd = std::to_string (fds[1]);
-            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", static_cast<char*> (nullptr));
+            ::execlp ("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", static_cast<char*> (nullptr));
             ::_exit (127);
         }
         ::close (fds[1]);
@@ -82,23 +110,15 @@ public:
         while (::read (fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         ::close (fds[0]);
-        if (mPid < 0 || number.empty())
-            throw std::runtime_error ("Xvfb did not start");
-        ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+        if (mPid > 0 && number.empty())
+        {
+            ::kill (mPid, SIGTERM);
+            ::waitpid (mPid, nullptr, 0);
+            mPid = -1;
+        }
+        return number;
     }
 
-    ~XServer()
-    {
-        if (mPid <= 0)
-            return;
-        ::kill (mPid, SIGTERM);
-        ::waitpid (mPid, nullptr, 0);
-    }
-
-    XServer (const XServer&) = delete;
-    XServer& operator= (const XServer&) = delete;
-
-private:
     pid_t mPid = -1;
 };
 

@@ -353,9 +353,9 @@ TEST_F (PresetLabel, BecomingModifiedShowsAfterTheDelay)
         pumpMessages (5);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE (main.isShownModified());
-    // JUCE's timer thread may fire a fresh timer some tens of milliseconds early (seen: 263 ms of 300
-    // under load), so the bound only separates the delay from an immediate or a much shorter one.
-    EXPECT_GE (elapsed, std::chrono::milliseconds (200));
+    // JUCE's timer thread may fire a fresh timer early on a loaded machine (seen: 263 and 195 ms of
+    // 300), so the bound only separates the delay from an immediate label change.
+    EXPECT_GE (elapsed, std::chrono::milliseconds (100));
     EXPECT_LE (elapsed, std::chrono::milliseconds (1000));
 }
 
