@@ -138,6 +138,9 @@ TEST_F (EditorTick, RepaintIsAskedAtMostOncePerTickAndNeverWithinFourMillisecond
     frozenNs += 2000000;
     tick();
     EXPECT_EQ (hooks.repaintRequests.load(), requests + 1);
+    // a frame the context still draws on its own (slow on a loaded machine) finishes before the clock
+    // moves on, so it cannot start after the move and count as the last frame
+    juce::Thread::sleep (150);
     frozenNs += 10000000;
     tick();
     EXPECT_EQ (hooks.repaintRequests.load(), requests + 2);
