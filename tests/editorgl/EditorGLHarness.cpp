@@ -1,5 +1,6 @@
 #include "EditorGLHarness.h"
 
+#include "tests/support/GLDriverKeptLoaded.h"
 #include "tests/support/XErrorHandler.h"
 
 #include <gtest/gtest.h>

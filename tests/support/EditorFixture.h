@@ -10,6 +10,7 @@
 #include "editor/QMXUserPrefs.h"
 #include "processor/QMXAudioProcessor.h"
 #include "tests/platform/TemporaryFolder.h"
+#include "tests/support/GLDriverKeptLoaded.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -35,20 +36,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace editortest
 {
-#if defined(__SANITIZE_ADDRESS__)
-// The editor's OpenGL context loads Mesa's software driver (which brings LLVM) and unloads it when the
-// context goes. The driver keeps a few small allocations for the life of the process; once it is
-// unloaded, LeakSanitizer can no longer tell whose they are and no suppression matches them. Keeping the
-// driver loaded lets the programs' "leak:swrast_dri.so" and "leak:libLLVM" suppressions recognise them.
-inline const bool glDriverKeptLoaded = []
-{
-    bool kept = false;
-    for (const char* name : { "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libLLVM-15.so.1" })
-        kept = ::dlopen (name, RTLD_LAZY | RTLD_NODELETE) != nullptr || kept;
-    return kept;
-}();
-#endif
-
 // An Xvfb of this process's own when no display is set.
 class XServer
 {
