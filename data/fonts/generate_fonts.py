@@ -99,7 +99,8 @@ def bar(pen, x0, y0, x1, y1, w):
 
 
 def arrow(pen, pointsLeft):
-    s = -1 if pointsLeft else 1
+    """A triangle whose tip is on the left (pointsLeft) or on the right."""
+    s = 1 if pointsLeft else -1
     polygon(pen, [(700 - 450 * s, 700), (700 + 350 * s, 1250), (700 + 350 * s, 150)][:: -s])
 
 
@@ -108,10 +109,10 @@ def icon(cp, pen):
     distinct mark (a dot row whose length follows the code point) so that it is never empty."""
     if cp == 0xE104:  # play / forward triangle
         polygon(pen, [(300, 150), (300, 1250), (1150, 700)])
-    elif cp == 0xE113:  # plus
-        rect(pen, 620, 200, 780, 1200); rect(pen, 200, 620, 620, 780); rect(pen, 780, 620, 1200, 780)
-    elif cp == 0xE114:  # minus
+    elif cp == 0xE113:  # minus: the toggle of an open section
         rect(pen, 200, 620, 1200, 780)
+    elif cp == 0xE114:  # plus: the toggle of a closed section
+        rect(pen, 620, 200, 780, 1200); rect(pen, 200, 620, 620, 780); rect(pen, 780, 620, 1200, 780)
     elif cp == 0xE118:  # power ring
         ring(pen, 700, 650, 500, 140); rect(pen, 630, 700, 770, 1300)
     elif 0xE11B <= cp <= 0xE120:  # chevrons and arrows in six directions

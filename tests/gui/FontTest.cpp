@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -117,6 +118,44 @@ TEST (Fonts, EveryListedCodePointOfTheEmbeddedFontsHasAGlyph)
     std::uint32_t glyph = 0;
     ASSERT_TRUE (c->getGlyph (U'R', glyph));
     EXPECT_FALSE (c->getGlyphPath (glyph).isEmpty());
+}
+
+// The symbols whose direction the editor relies on: the preset stepper's previous and next arrows point
+// the way they step, and a closed section's toggle offers a plus where an open one offers a minus.
+TEST (Fonts, DirectionalSymbolsFaceTheirWay)
+{
+    struct Ink
+    {
+        double centreX = 0, width = 0, height = 0, massX = 0;
+    };
+    const auto ink = [] (const char* utf8)
+    {
+        auto surface = makeSurface (120, 120);
+        QMXTextLine::drawText (*surface->getCanvas(), QMXRect::makeXYWH (0, 0, 120, 120), utf8,
+                               QMXTextStyle (3, 80.0f, 0xff000000u, 1, 0xff111111u, 0.0f), 1);
+        int left = 120, right = -1, top = 120, bottom = -1;
+        double mass = 0, moment = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (const auto a = surface->getPixel (x, y) >> 24; a > 128)
+                {
+                    left = std::min (left, x), right = std::max (right, x);
+                    top = std::min (top, y), bottom = std::max (bottom, y);
+                    mass += a, moment += a * x;
+                }
+        EXPECT_GT (mass, 0.0) << utf8;
+        return Ink { (left + right) / 2.0, right - left + 1.0, bottom - top + 1.0, mass > 0 ? moment / mass : 0.0 };
+    };
+    // a triangle's ink lies towards its base, away from its tip
+    const auto previous = ink ("\uE80A");
+    const auto next = ink ("\uE80B");
+    EXPECT_GT (previous.massX, previous.centreX + 2.0);
+    EXPECT_LT (next.massX, next.centreX - 2.0);
+
+    const auto open = ink ("\uE113");
+    const auto closed = ink ("\uE114");
+    EXPECT_LT (open.height * 3.0, open.width);
+    EXPECT_GT (closed.height * 2.0, closed.width);
 }
 
 TEST (Fonts, CapHeightIsTheFontsOwnValueAtTheSize)
