@@ -10,6 +10,7 @@
 #include "platform/canvas/QMXSurface.h"
 #include "visuals/KYRPixelBuffer.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -144,7 +145,8 @@ public:
     std::int32_t mLanguage = 12;
     std::uint8_t mDarkMode = 0;
     std::uint8_t mMeteringEnabled = 1;
-    std::uint8_t mDoubleClickEntry = 0;
+    // set on the render thread, read by the mouse handlers on the message thread
+    std::atomic<std::uint8_t> mDoubleClickEntry { 0 };
     std::int32_t mFocusedId = -1;
     std::uint8_t mDisabled = 0;
     std::uint8_t mDisabledByParameters = 0;

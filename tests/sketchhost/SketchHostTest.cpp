@@ -105,7 +105,7 @@ TEST_F (HostTest, LanguageSetWithoutSketchReachesTheNextOne)
     for (auto& child : sketch().mChildren)
     {
         EXPECT_EQ (child->mLanguage, 3);
-        EXPECT_EQ (child->mDoubleClickEntry, 1);
+        EXPECT_EQ (child->mDoubleClickEntry.load(), 1);
     }
     host.setLanguage (5);
     frame (facts (64));
