@@ -64,6 +64,44 @@ function(kyr_add_test_program target labels srcs depends)
     PROPERTIES LABELS "${labels}" TIMEOUT 600)
 endfunction()
 
+# kyr_add_text_test(<target> [DEPENDS libs...] [INCLUDES dirs...])
+# kyr_add_test for programs that draw text: the text tests' support file points the fonts at the build
+# tree's staged copy, and embedded fonts are cached beside the test.
+function(kyr_add_text_test target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;INCLUDES" ${ARGN})
+  kyr_add_test(${target} DEPENDS ${ARG_DEPENDS} SUPPORT ${PROJECT_SOURCE_DIR}/tests/gui/support/TextTestFolders.cpp)
+  foreach(t ${target} ${target}_threads)
+    if(TARGET ${t})
+      target_include_directories(${t} PRIVATE ${ARG_INCLUDES})
+      kyr_use_staged_fonts(${t} ${CMAKE_CURRENT_BINARY_DIR}/font-cache)
+    endif()
+  endforeach()
+endfunction()
+
+function(kyr_use_staged_fonts target cache_dir)
+  target_compile_definitions(${target} PRIVATE KYR_STAGED_FONT_DIR="${KYR_STAGED_DATA_DIR}/.assets"
+                                               KYR_TEST_CACHE_DIR="${cache_dir}")
+endfunction()
+
+# kyr_add_gl_test(<target> SOURCES files... [DEPENDS libs...] [INCLUDES dirs...] [DEFINITIONS defs...]
+#                 SCREEN <WxH> [TIMEOUT s])
+# One program on the GL tests' harness (a JUCE window with an OpenGL context), run under its own Xvfb
+# with a screen of SCREEN, labelled "gl"; it draws text with the staged fonts.
+function(kyr_add_gl_test target)
+  cmake_parse_arguments(ARG "" "SCREEN;TIMEOUT" "SOURCES;DEPENDS;INCLUDES;DEFINITIONS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/gl/GLHarness.cpp
+                           ${PROJECT_SOURCE_DIR}/tests/gui/support/TextTestFolders.cpp)
+  target_link_libraries(${target} PRIVATE kyr_options ${ARG_DEPENDS} GTest::gtest GTest::gmock)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/gl ${ARG_INCLUDES})
+  target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
+  kyr_use_staged_fonts(${target} ${CMAKE_CURRENT_BINARY_DIR}/font-cache-gl)
+  add_test(NAME ${target} COMMAND xvfb-run -a -s "-screen 0 ${ARG_SCREEN}x24" $<TARGET_FILE:${target}>)
+  set_tests_properties(${target} PROPERTIES LABELS gl TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
 # kyr_add_bench(<target> [DEPENDS libs...])
 # One Google Benchmark program of every .cpp in the calling folder; scripts/run runs it.
 function(kyr_add_bench target)

@@ -95,24 +95,7 @@ struct BrowserShots : ::testing::Test
         }));
     }
 
-    void frames (int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            ASSERT_TRUE (onMessageThread ([this] { markAll (host->editor); }));
-            host->frame();
-        }
-    }
-
-    static void markAll (juce::Component& c)
-    {
-        if (auto* f = dynamic_cast<juce::QMXComponent*> (&c))
-            f->updateAnimations (false);
-        if (auto* s = dynamic_cast<juce::QMXSkiaComponent*> (&c))
-            s->markNeedsRepaint();
-        for (auto* child : c.getChildren())
-            markAll (*child);
-    }
+    void frames (int n) { host->frames (n); }
 
     void save (const std::string& name)
     {

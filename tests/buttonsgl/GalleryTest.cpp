@@ -78,25 +78,7 @@ struct Gallery : ::testing::Test
         return *c;
     }
 
-    void frames (int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            ASSERT_TRUE (onMessageThread ([this] { markAll (host->editor); }));
-            host->frame();
-        }
-    }
-
-    // what the editor's tick does for every framework component
-    static void markAll (juce::Component& c)
-    {
-        if (auto* f = dynamic_cast<juce::QMXComponent*> (&c))
-            f->updateAnimations (false);
-        if (auto* s = dynamic_cast<juce::QMXSkiaComponent*> (&c))
-            s->markNeedsRepaint();
-        for (auto* child : c.getChildren())
-            markAll (*child);
-    }
+    void frames (int n) { host->frames (n); }
 
     static void setThemeAll (juce::Component& c, int theme)
     {

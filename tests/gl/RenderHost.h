@@ -99,6 +99,26 @@ struct Host
         ASSERT_TRUE (onGLThread ([this] (auto& context) { pass (context); }));
     }
 
+    // n editor frames, each after what the editor's tick does for every framework component
+    void frames (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_TRUE (onMessageThread ([this] { markAll (editor); }));
+            frame();
+        }
+    }
+
+    static void markAll (juce::Component& c)
+    {
+        if (auto* f = dynamic_cast<juce::QMXComponent*> (&c))
+            f->updateAnimations (false);
+        if (auto* s = dynamic_cast<juce::QMXSkiaComponent*> (&c))
+            s->markNeedsRepaint();
+        for (auto* child : c.getChildren())
+            markAll (*child);
+    }
+
     void releaseGPU()
     {
         ASSERT_TRUE (onGLThread ([this] (auto&) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -73,5 +74,28 @@ inline void renderEditorFrame (Host& host, QMXSketchPublic& sketchHost, const QM
         glViewport (0, 0, W, H);
         renderSketchHostFrame (sketchHost, context, facts, messaging, target, paneOffset);
     }));
+}
+
+// Fixture teardown: the sketch's GL objects and the frame target go on the render thread, the host's
+// GL on its own, then on the message thread the window leaves the desktop, detachExtras takes out
+// what the test added, and the sketch host and the host go.
+inline void tearDownSketchHost (std::unique_ptr<Host>& host, std::unique_ptr<QMXSketchPublic>& sketchHost, juce::Component& window,
+                                std::shared_ptr<QMXRenderTarget>& target, const std::function<void()>& detachExtras = {})
+{
+    ASSERT_TRUE (onGLThread ([&] (auto&) {
+        target.reset();
+        if (sketchHost->mSketch != nullptr)
+            sketchHost->mSketch->releaseGPUResources();
+    }));
+    host->releaseGPU();
+    onMessageThread ([&] {
+        window.removeFromDesktop();
+        if (detachExtras)
+            detachExtras();
+        window.removeChildComponent (&host->editor);
+        host->editor.removeChildComponent (sketchHost.get());
+        sketchHost.reset();
+        host.reset();
+    });
 }
 } // namespace glharness

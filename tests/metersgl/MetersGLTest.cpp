@@ -129,19 +129,7 @@ protected:
     void TearDown() override
     {
         feeder.stop();
-        ASSERT_TRUE (onGLThread ([this] (auto&) {
-            target.reset();
-            if (sketchHost->mSketch != nullptr)
-                sketchHost->mSketch->releaseGPUResources();
-        }));
-        host->releaseGPU();
-        onMessageThread ([this] {
-            window.removeFromDesktop();
-            window.removeChildComponent (&host->editor);
-            host->editor.removeChildComponent (sketchHost.get());
-            sketchHost.reset();
-            host.reset();
-        });
+        tearDownSketchHost (host, sketchHost, window, target);
         messaging->clearSubscriptions();
     }
 

@@ -171,22 +171,11 @@ protected:
     void TearDown() override
     {
         feeder.reset();
-        ASSERT_TRUE (onGLThread ([this] (auto&) {
-            target.reset();
-            if (sketchHost->mSketch != nullptr)
-                sketchHost->mSketch->releaseGPUResources();
-        }));
-        host->releaseGPU();
-        onMessageThread ([this] {
-            window.removeFromDesktop();
+        tearDownSketchHost (host, sketchHost, window, target, [this] {
             for (auto& c : controls)
                 host->editor.removeChildComponent (c.get());
             sketchHost->mSketchComponents.clear();
-            window.removeChildComponent (&host->editor);
-            host->editor.removeChildComponent (sketchHost.get());
-            sketchHost.reset();
             controls.clear();
-            host.reset();
         });
         if (messaging != nullptr)
             messaging->clearSubscriptions();
