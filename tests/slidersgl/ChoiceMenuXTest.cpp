@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 using glharness::onMessageThread;
@@ -20,6 +23,20 @@ namespace
 constexpr int tubeMode = 3;
 
 void sleepMs (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
+
+// polls the condition on the message thread until it holds; false after timeoutMs
+bool waitOnMessageThread (const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    do
+    {
+        bool holds = false;
+        if (onMessageThread ([&] { holds = condition(); }) && holds)
+            return true;
+        sleepMs (20);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
 
 // the pop-up menu's window (JUCE names it "menu")
 juce::Component* findMenuWindow()
@@ -75,9 +92,9 @@ TEST (ChoiceMenuX, TheMenuOpensOverItsControlTickedAndAClickedRowSetsTheMode)
         focusHost->addToDesktop (0);
         focusHost->setVisible (true);
     }));
-    sleepMs (200);
+    ASSERT_TRUE (waitOnMessageThread ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
     ASSERT_TRUE (onMessageThread ([&] { window->grabKeyboardFocus(); }));
-    sleepMs (200);
+    ASSERT_TRUE (waitOnMessageThread ([&] { return window->hasKeyboardFocus (true); }));
 
     // a click on the label opens the menu
     juce::Rectangle<int> anchor;
@@ -89,7 +106,8 @@ TEST (ChoiceMenuX, TheMenuOpensOverItsControlTickedAndAClickedRowSetsTheMode)
         control->mouseUp (controltest::mouseEvent (*control, label, controltest::leftButton(), 1, now));
         anchor = control->getMenuAnchor().getScreenBounds();
     }));
-    sleepMs (700);
+    // the menu window appears on a later message-loop pass; its rows are laid out once it shows
+    ASSERT_TRUE (waitOnMessageThread ([] { auto* m = findMenuWindow(); return m != nullptr && rowsOf (*m).size() >= 5; }));
 
     juce::Component* menuWindow = nullptr;
     juce::Rectangle<int> menuBounds;
@@ -125,9 +143,11 @@ TEST (ChoiceMenuX, TheMenuOpensOverItsControlTickedAndAClickedRowSetsTheMode)
     owner->host.events.clear();
     juce::Point<int> target;
     ASSERT_TRUE (onMessageThread ([&] { target = rows[4]->getScreenBounds().getCentre(); }));
-    // the menu watches the button on a timer: the press lasts a few of its ticks
-    ASSERT_TRUE (xclick::clickAt (target.x, target.y, 200));
-    sleepMs (500);
+    // the menu highlights the row under the pointer and watches the button on a timer: the pointer
+    // settles before the press, and the press lasts a few of its ticks
+    ASSERT_TRUE (xclick::clickAt (target.x, target.y, 300, 600));
+    // (a wrong row times out here and shows below)
+    EXPECT_TRUE (waitOnMessageThread ([&] { return control->getMenuOpenCount() == 0 && owner->plain (tubeMode) == 4.0f; }));
 
     EXPECT_FLOAT_EQ (owner->plain (tubeMode), 4.0f);
     int begins = 0, ends = 0;

@@ -8,7 +8,7 @@
 
 namespace xclick
 {
-bool clickAt (int x, int y, int holdMs)
+bool clickAt (int x, int y, int holdMs, int settleMs)
 {
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
@@ -22,7 +22,7 @@ bool clickAt (int x, int y, int holdMs)
     const auto wait = [] (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); };
     XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
     XFlush (display);
-    wait (250);
+    wait (settleMs);
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
     XFlush (display);
     wait (holdMs);
