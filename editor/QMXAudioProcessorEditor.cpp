@@ -215,6 +215,11 @@ QMXAudioProcessorEditor::~QMXAudioProcessorEditor()
     Desktop::getInstance().removeFocusChangeListener (this);
     Desktop::getInstance().removeDarkModeSettingListener (this);
 
+    // a menu of this editor (its own, a control's or a preset row's) closes with it rather than staying
+    // on screen until JUCE's menu next looks at its target
+    if (mPopupMenuOpen)
+        PopupMenu::dismissAllActiveMenus();
+
     // learning ends with the editor: nothing left on screen could show it or be its target
     mProcessor.midiLearnActive().store (false);
     mProcessor.midiLearnTarget().store (-1);

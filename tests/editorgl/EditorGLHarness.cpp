@@ -70,9 +70,15 @@ juce::Image captureWindow (unsigned long window, const juce::File& path)
     path.getParentDirectory().createDirectory();
     path.deleteFile();
     const auto command = "import -window " + std::to_string (window) + " '" + path.getFullPathName().toStdString() + "' 2>/dev/null";
-    if (std::system (command.c_str()) != 0)
-        return {};
-    return juce::ImageFileFormat::loadFrom (path);
+    // ImageMagick's import now and then fails to grab a window on a loaded machine: a few tries
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (std::system (command.c_str()) == 0)
+            if (auto image = juce::ImageFileFormat::loadFrom (path); image.isValid())
+                return image;
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    }
+    return {};
 }
 
 void useScratchHome()

@@ -73,6 +73,29 @@ bool xdo (const juce::String& arguments) { return run ("xdotool " + arguments + 
 
 bool rightClickAt (juce::Point<int> p) { return xdo ("mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y)) && xdo ("click 3"); }
 
+// A right click that opens a menu. JUCE's menu takes a button release that it handles more than 250 ms
+// after it opened as a press-drag-release choice of the row under the pointer and closes; on a loaded
+// machine the release of a quick click can be handled that late, so a click whose menu did not stay
+// open is tried again (a few times at most).
+bool rightClickOpensMenuAt (juce::Point<int> p)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (rightClickAt (p) && waitUntil (menuIsOpen, 5000))
+            return true;
+    return false;
+}
+
+int openMenuWindows()
+{
+    int count = 0;
+    onMessageThread ([&] { count = juce::ModalComponentManager::getInstance()->getNumModalComponents(); });
+    return count;
+}
+
+// A menu highlights the row under the pointer on its own timer, which would move the row the keys start
+// from: the pointer goes to the screen's far corner, away from every menu, before keys are typed.
+bool parkPointer() { return xdo ("mousemove --sync 3190 1190"); }
+
 bool keys (const juce::String& names)
 {
     for (const auto& key : juce::StringArray::fromTokens (names, " ", ""))
@@ -113,8 +136,11 @@ TEST_F (MenuWindow, BannerPreferencesWindowSizeLargeGives120Percent)
     const auto button = screenPoint (editor(), { static_cast<int> (row.x + row.width / 2), static_cast<int> (row.y + row.height / 2) });
     ASSERT_TRUE (xdo ("mousemove --sync " + juce::String (button.x) + " " + juce::String (button.y)) && xdo ("click 1"));
     ASSERT_TRUE (waitUntil (menuIsOpen, 5000));
+    ASSERT_TRUE (parkPointer());
     // Window Size is the last of the sorted entries; its third size is Large
-    ASSERT_TRUE (keys ("Up Right Down Down Return"));
+    ASSERT_TRUE (keys ("Up Right"));
+    ASSERT_TRUE (waitUntil ([] { return openMenuWindows() == 2; }, 5000));
+    ASSERT_TRUE (keys ("Down Down Return"));
     ASSERT_TRUE (waitUntil ([&] { return editor().mPrefs.mUIScale.mValue == 120; }, 5000)) << editor().mPrefs.mUIScale.mValue;
     EXPECT_FALSE (editor().mPopupMenuOpen);
 }
@@ -125,9 +151,7 @@ TEST_F (MenuWindow, RightClickOpensTheMenuAtThePointer)
     ASSERT_TRUE (onMessageThread ([&] { editor().setUIScalePercent (200.0f); }));
     ASSERT_TRUE (window->waitForFrames (3));
     const auto point = screenPoint (editor(), { 300, 10 });
-    ASSERT_TRUE (rightClickAt (point));
-    if (! waitUntil (menuIsOpen, 3000))
-        GTEST_SKIP() << "the editor does not open menus on a right click yet";
+    ASSERT_TRUE (rightClickOpensMenuAt (point));
     const auto bounds = menuBounds();
     EXPECT_LE (std::abs (bounds.getX() - point.x), 24) << bounds.toString();
     EXPECT_LE (std::abs (bounds.getY() - point.y), 24) << bounds.toString();
@@ -142,9 +166,8 @@ TEST_F (MenuWindow, RightClickOnDriveResetsIt)
     }));
     ASSERT_TRUE (window->waitForFrames (3));
     ASSERT_NE (plain (drive), parameterDefaultValue (drive));
-    ASSERT_TRUE (rightClickAt (controlCentre (editor(), drive)));
-    if (! waitUntil (menuIsOpen, 3000))
-        GTEST_SKIP() << "the editor does not open menus on a right click yet";
+    ASSERT_TRUE (rightClickOpensMenuAt (controlCentre (editor(), drive)));
+    ASSERT_TRUE (parkPointer());
     // the name row is a title; the second entry is the reset
     ASSERT_TRUE (keys ("Down Down Return"));
     EXPECT_TRUE (waitUntil ([&] { return plain (drive) == parameterDefaultValue (drive); }, 5000));
@@ -156,9 +179,8 @@ TEST_F (MenuWindow, ClosingTheEditorWithAMenuOpen)
     ASSERT_TRUE (onMessageThread ([&] { editor().taskButtonClicked (2, 0); }));
     ASSERT_TRUE (waitUntil (menuIsOpen, 5000));
     window->close();
-    // the menu outlives the editor until it closes; its result then reaches a handler without an editor
-    ASSERT_TRUE (menuIsOpen());
-    ASSERT_TRUE (onMessageThread ([] { juce::PopupMenu::dismissAllActiveMenus(); }));
+    // the menu goes with the editor (JUCE's menu timer finds its target gone); its result then reaches a
+    // handler without an editor
     EXPECT_TRUE (waitUntil ([] { return ! menuIsOpen(); }, 5000));
 }
 
