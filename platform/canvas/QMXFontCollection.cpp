@@ -108,7 +108,8 @@ QMXFontCollection::QMXFontCollection (std::span<const QMXFontFamilyEntry> entrie
             continue;
         rules += "<match target=\"pattern\"><test name=\"family\"><string>" + xmlEscape (entry.familyName)
                + "</string></test><edit name=\"family\" mode=\"assign\" binding=\"strong\"><string>"
-               + xmlEscape (it->second) + "</string></edit></match>\n";
+               + xmlEscape (it->second) + "</string></edit><edit name=\"file\" mode=\"assign\" binding=\"strong\"><string>"
+               + xmlEscape (path) + "</string></edit></match>\n";
         mVariations[entry.familyName] = entry.variations;
     }
     rules += "</fontconfig>\n";

@@ -174,3 +174,40 @@ TEST (Paragraph, FamiliesOfTheTextIdsUseTheirWeights)
     // an id outside the table lays out exactly as id 0
     EXPECT_FLOAT_EQ (longest (111), longest (0));
 }
+
+// The italic id slants (slnt -10) in the staged file's own design space, even where the system has fonts
+// of the same family name without that axis: a registered family lays out with the file it was
+// registered with.
+TEST (Paragraph, TheItalicIdDrawsSlanted)
+{
+    // how far the middle of the stem of an "I" moves right from its foot to its top
+    const auto lean = [] (int fontId)
+    {
+        juce::QMXParagraph p;
+        p.setText ("I", textStyle (fontId, 0, 150.0f));
+        p.layout (200.0f);
+        auto surface = makeSurface (200, 200);
+        p.paint (*surface->getCanvas(), { 0, 0, 200, 200 });
+        const auto centre = [&] (int y)
+        {
+            double sum = 0, count = 0;
+            for (int x = 0; x < 200; ++x)
+                if ((surface->getPixel (x, y) >> 24) > 128)
+                    sum += x, count += 1;
+            return count > 0 ? sum / count : -1.0;
+        };
+        int top = -1, bottom = -1;
+        for (int y = 0; y < 200; ++y)
+            if (centre (y) >= 0)
+            {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        EXPECT_GT (bottom - top, 80) << fontId;
+        return centre (top + 3) - centre (bottom - 3);
+    };
+    // tan 10 degrees over a stem of about 100 pixels
+    EXPECT_GT (lean (1), 10.0);
+    EXPECT_NEAR (lean (0), 0.0, 1.5);
+}
