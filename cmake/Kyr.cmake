@@ -102,6 +102,30 @@ function(kyr_add_gl_test target)
   set_tests_properties(${target} PROPERTIES LABELS gl TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
+# kyr_add_editor_gl_test(<target> SOURCES files... [LABEL label] [TIMEOUT s])
+# One program on the editor GL tests' harness (tests/editorgl: the real editor of a real processor in
+# a real window), run under its own Xvfb, labelled LABEL ("gl" unless given), with the editor GL
+# tests' ThreadSanitizer and LeakSanitizer suppressions.
+function(kyr_add_editor_gl_test target)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL gl)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  set(dir ${PROJECT_SOURCE_DIR}/tests/editorgl)
+  add_executable(${target} ${ARG_SOURCES} ${dir}/EditorGLHarness.cpp ${dir}/EditorWindow.cpp)
+  target_link_libraries(${target} PRIVATE kyr_options kyr_editor GTest::gtest GTest::gmock)
+  add_dependencies(${target} kyr_factory_preset_file)
+  target_include_directories(${target} PRIVATE ${dir})
+  target_compile_definitions(${target} PRIVATE KYR_EDITOR_ARTEFACTS="${CMAKE_BINARY_DIR}/artefacts/screenshots/editor"
+                                               KYR_EDITOR_DATA_FOLDER="${CMAKE_BINARY_DIR}/generated-data")
+  add_test(NAME ${target} COMMAND xvfb-run -a -s "-screen 0 3200x1200x24" $<TARGET_FILE:${target}>)
+  set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${dir}/tsan.supp;LSAN_OPTIONS=suppressions=${dir}/lsan.supp")
+endfunction()
+
 # kyr_add_bench(<target> [DEPENDS libs...])
 # One Google Benchmark program of every .cpp in the calling folder; scripts/run runs it.
 function(kyr_add_bench target)

@@ -37,28 +37,26 @@ TEST (EditorShots, EveryStateInBothThemesAtBothScales)
     auto& editor = *window;
 
     juce::StringArray written;
-    for (const int scale : { 1, 2 })
-        for (const int dark : { 0, 1 })
-            for (const auto& shot : shots)
-            {
-                const juce::String name = juce::String (shot.state) + (dark != 0 ? "-dark" : "-light") + "-s" + juce::String (scale) + ".png";
-                SCOPED_TRACE (name);
-                ASSERT_TRUE (onMessageThread ([&] {
-                    editor.setUIScalePercent (100.0f * static_cast<float> (scale));
-                    editor.setDarkMode (dark);
-                    editor.setAdvancedPaneOpen (shot.paneOpen, true);
-                    processor->getParameterArray()[QMXAudioProcessorEditor::advancedPageParameter]->setValueNotifyingHost (static_cast<float> (shot.page) / 2.0f);
-                }));
-                // the slide has finished and a few frames show the new state
-                ASSERT_TRUE (waitUntil ([&] { return editor.mAdvancedPagePosition == static_cast<float> (shot.page); }));
-                ASSERT_TRUE (window.waitForFrames (4));
-                const auto image = window.capture (name);
-                ASSERT_TRUE (image.isValid());
-                const int width = (shot.paneOpen ? QMXAudioProcessorEditor::designWidth : QMXAudioProcessorEditor::closedWidth) * scale;
-                EXPECT_EQ (image.getWidth(), width);
-                EXPECT_EQ (image.getHeight(), QMXAudioProcessorEditor::designHeight * scale);
-                written.add (artefactFolder().getChildFile (name).getFullPathName().quoted ('\''));
-            }
+    for (const auto& look : pictureLooks)
+        for (const auto& shot : shots)
+        {
+            const juce::String name = shot.state + look.suffix();
+            SCOPED_TRACE (name);
+            ASSERT_TRUE (window.setLook (look));
+            ASSERT_TRUE (onMessageThread ([&] {
+                editor.setAdvancedPaneOpen (shot.paneOpen, true);
+                processor->getParameterArray()[QMXAudioProcessorEditor::advancedPageParameter]->setValueNotifyingHost (static_cast<float> (shot.page) / 2.0f);
+            }));
+            // the slide has finished and a few frames show the new state
+            ASSERT_TRUE (waitUntil ([&] { return editor.mAdvancedPagePosition == static_cast<float> (shot.page); }));
+            ASSERT_TRUE (window.waitForFrames (4));
+            const auto image = window.capture (name);
+            ASSERT_TRUE (image.isValid());
+            const int width = (shot.paneOpen ? QMXAudioProcessorEditor::designWidth : QMXAudioProcessorEditor::closedWidth) * look.scale;
+            EXPECT_EQ (image.getWidth(), width);
+            EXPECT_EQ (image.getHeight(), QMXAudioProcessorEditor::designHeight * look.scale);
+            written.add (artefactFolder().getChildFile (name).getFullPathName().quoted ('\''));
+        }
     window.close();
 
     const auto index = artefactFolder().getChildFile ("index.png");

@@ -34,6 +34,14 @@ void EditorWindow::close()
         onMessageThread ([this] { mEditor.reset(); });
 }
 
+bool EditorWindow::setLook (const Look& look)
+{
+    return onMessageThread ([this, look] {
+        mEditor->setUIScalePercent (100.0f * static_cast<float> (look.scale));
+        mEditor->setDarkMode (look.dark);
+    });
+}
+
 bool EditorWindow::waitForFrames (int frames)
 {
     auto& hooks = mEditor->mRenderHooks;

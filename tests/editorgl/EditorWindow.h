@@ -22,6 +22,18 @@ namespace editorgl
 // a processor whose presets and settings live in the program's scratch folder
 std::unique_ptr<juce::QMXAudioProcessor> makeProcessor();
 
+// One look of the editor's picture list: UI scale 1 or 2, light or dark.
+struct Look
+{
+    int scale;
+    int dark;
+    // "-<light|dark>-s<scale>.png", the end of the picture's file name
+    juce::String suffix() const { return juce::String (dark != 0 ? "-dark" : "-light") + "-s" + juce::String (scale) + ".png"; }
+};
+
+// every look, scale by scale, light before dark
+inline constexpr Look pictureLooks[] = { { 1, 0 }, { 1, 1 }, { 2, 0 }, { 2, 1 } };
+
 class EditorWindow
 {
 public:
@@ -37,6 +49,8 @@ public:
 
     // waits until the GPU state is 2 and this many more frames have been drawn
     bool waitForFrames (int frames = 3);
+    // sets the look's UI scale and theme on the message thread; false on a timeout
+    bool setLook (const Look& look);
     // an import capture of the window; also kept at the path when one is given
     juce::Image capture (const juce::String& name = {});
 

@@ -93,20 +93,16 @@ TEST (ModalShots, BrowserAndDialogsInBothThemesAtBothScales)
             editor.mModalStack.clear();
             state.enter (editor);
         }));
-        for (const int scale : { 1, 2 })
-            for (const int dark : { 0, 1 })
-            {
-                const juce::String name = juce::String (state.name) + (dark != 0 ? "-dark" : "-light") + "-s" + juce::String (scale) + ".png";
-                SCOPED_TRACE (name);
-                ASSERT_TRUE (onMessageThread ([&] {
-                    editor.setUIScalePercent (100.0f * static_cast<float> (scale));
-                    editor.setDarkMode (dark);
-                }));
-                ASSERT_TRUE (window.waitForFrames (4));
-                const auto image = window.capture (name);
-                ASSERT_TRUE (image.isValid());
-                EXPECT_EQ (image.getWidth(), 466 * scale);
-            }
+        for (const auto& look : pictureLooks)
+        {
+            const juce::String name = state.name + look.suffix();
+            SCOPED_TRACE (name);
+            ASSERT_TRUE (window.setLook (look));
+            ASSERT_TRUE (window.waitForFrames (4));
+            const auto image = window.capture (name);
+            ASSERT_TRUE (image.isValid());
+            EXPECT_EQ (image.getWidth(), 466 * look.scale);
+        }
     }
     ASSERT_TRUE (onMessageThread ([&] {
         EXPECT_EQ (editor.mModalState, 2);

@@ -139,19 +139,15 @@ TEST_F (ToolbarsGL, ModifiedPicturesInBothThemesAtBothScales)
         EXPECT_EQ (editor.mMainToolbar->getButton (5).getSelectedIndex(), 0u) << "redo dim";
     }));
 
-    for (const int scale : { 1, 2 })
-        for (const int dark : { 0, 1 })
-        {
-            const juce::String name = juce::String ("modified") + (dark != 0 ? "-dark" : "-light") + "-s" + juce::String (scale) + ".png";
-            SCOPED_TRACE (name);
-            ASSERT_TRUE (onMessageThread ([&] {
-                editor.setUIScalePercent (100.0f * static_cast<float> (scale));
-                editor.setDarkMode (dark);
-            }));
-            ASSERT_TRUE (window.waitForFrames (4));
-            const auto image = window.capture (name);
-            ASSERT_TRUE (image.isValid());
-            EXPECT_EQ (image.getWidth(), 466 * scale);
-        }
+    for (const auto& look : pictureLooks)
+    {
+        const juce::String name = "modified" + look.suffix();
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (window.setLook (look));
+        ASSERT_TRUE (window.waitForFrames (4));
+        const auto image = window.capture (name);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), 466 * look.scale);
+    }
 }
 } // namespace

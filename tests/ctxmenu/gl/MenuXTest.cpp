@@ -211,25 +211,21 @@ TEST_F (MenuWindow, Screenshots)
               e.toolbarButtonClicked (19, 1);
           } },
     };
-    for (const int scale : { 1, 2 })
-        for (const int dark : { 0, 1 })
-            for (const auto& state : states)
-            {
-                const juce::String name = juce::String (state.name) + (dark != 0 ? "-dark" : "-light") + "-s" + juce::String (scale) + ".png";
-                SCOPED_TRACE (name);
-                ASSERT_TRUE (onMessageThread ([&] {
-                    editor().setUIScalePercent (100.0f * static_cast<float> (scale));
-                    editor().setDarkMode (dark);
-                }));
-                ASSERT_TRUE (window->waitForFrames (2));
-                ASSERT_TRUE (onMessageThread ([&] { state.open (editor()); }));
-                ASSERT_TRUE (waitUntil (menuIsOpen, 5000));
-                sleepMs (300);
-                unsigned long native = 0;
-                ASSERT_TRUE (onMessageThread ([&] { native = nativeWindowOf (*openMenuWindow()); }));
-                const auto image = captureWindow (native, artefactFolder().getChildFile (name));
-                EXPECT_TRUE (image.isValid());
-                closeMenus();
-            }
+    for (const auto& look : pictureLooks)
+        for (const auto& state : states)
+        {
+            const juce::String name = state.name + look.suffix();
+            SCOPED_TRACE (name);
+            ASSERT_TRUE (window->setLook (look));
+            ASSERT_TRUE (window->waitForFrames (2));
+            ASSERT_TRUE (onMessageThread ([&] { state.open (editor()); }));
+            ASSERT_TRUE (waitUntil (menuIsOpen, 5000));
+            sleepMs (300);
+            unsigned long native = 0;
+            ASSERT_TRUE (onMessageThread ([&] { native = nativeWindowOf (*openMenuWindow()); }));
+            const auto image = captureWindow (native, artefactFolder().getChildFile (name));
+            EXPECT_TRUE (image.isValid());
+            closeMenus();
+        }
 }
 } // namespace

@@ -16,32 +16,28 @@ TEST (MidiLearnShots, GlowAlongTheEdgeAtBothScales)
     EditorWindow window (*processor);
     window.open();
     ASSERT_TRUE (window.waitForFrames (3));
-    for (const int scale : { 1, 2 })
-        for (const int dark : { 0, 1 })
-        {
-            const juce::String suffix = juce::String (dark != 0 ? "-dark" : "-light") + "-s" + juce::String (scale) + ".png";
-            SCOPED_TRACE (suffix);
-            ASSERT_TRUE (onMessageThread ([&] {
-                window->setUIScalePercent (100.0f * static_cast<float> (scale));
-                window->setDarkMode (dark);
-            }));
-            ASSERT_TRUE (window.waitForFrames (4));
-            const auto before = window.capture();
-            ASSERT_TRUE (onMessageThread ([&] { window->toggleMidiLearn(); }));
-            ASSERT_TRUE (window.waitForFrames (4));
-            const auto learning = window.capture ("midi-learn" + suffix);
-            ASSERT_TRUE (onMessageThread ([&] { window->toggleMidiLearn(); }));
-            ASSERT_TRUE (learning.isValid() && before.isValid());
+    for (const auto& look : pictureLooks)
+    {
+        const auto suffix = look.suffix();
+        SCOPED_TRACE (suffix);
+        ASSERT_TRUE (window.setLook (look));
+        ASSERT_TRUE (window.waitForFrames (4));
+        const auto before = window.capture();
+        ASSERT_TRUE (onMessageThread ([&] { window->toggleMidiLearn(); }));
+        ASSERT_TRUE (window.waitForFrames (4));
+        const auto learning = window.capture ("midi-learn" + suffix);
+        ASSERT_TRUE (onMessageThread ([&] { window->toggleMidiLearn(); }));
+        ASSERT_TRUE (learning.isValid() && before.isValid());
 
-            // pinkish at the edge: red pulls away from green by far more than before, blue stays below red
-            const auto edge = learning.getPixelAt (1, learning.getHeight() / 2);
-            const auto plain = before.getPixelAt (1, learning.getHeight() / 2);
-            const auto redOverGreen = [] (juce::Colour c) { return static_cast<int> (c.getRed()) - static_cast<int> (c.getGreen()); };
-            EXPECT_GT (redOverGreen (edge), redOverGreen (plain) + 30) << edge.toDisplayString (true) << " over " << plain.toDisplayString (true);
-            EXPECT_GT (edge.getRed(), edge.getBlue()) << edge.toDisplayString (true);
-            const int cx = learning.getWidth() / 2, cy = learning.getHeight() / 2;
-            EXPECT_EQ (learning.getPixelAt (cx, cy), before.getPixelAt (cx, cy));
-        }
+        // pinkish at the edge: red pulls away from green by far more than before, blue stays below red
+        const auto edge = learning.getPixelAt (1, learning.getHeight() / 2);
+        const auto plain = before.getPixelAt (1, learning.getHeight() / 2);
+        const auto redOverGreen = [] (juce::Colour c) { return static_cast<int> (c.getRed()) - static_cast<int> (c.getGreen()); };
+        EXPECT_GT (redOverGreen (edge), redOverGreen (plain) + 30) << edge.toDisplayString (true) << " over " << plain.toDisplayString (true);
+        EXPECT_GT (edge.getRed(), edge.getBlue()) << edge.toDisplayString (true);
+        const int cx = learning.getWidth() / 2, cy = learning.getHeight() / 2;
+        EXPECT_EQ (learning.getPixelAt (cx, cy), before.getPixelAt (cx, cy));
+    }
     window.close();
 }
 } // namespace
