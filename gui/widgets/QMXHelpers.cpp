@@ -8,8 +8,20 @@ AsyncFunction::~AsyncFunction()
     function = nullptr;
 }
 
+void AsyncFunction::start (int delayMs)
+{
+    due = std::chrono::steady_clock::now() + std::chrono::milliseconds (delayMs);
+    startTimer (delayMs);
+}
+
 void AsyncFunction::timerCallback()
 {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds> (due - std::chrono::steady_clock::now()).count();
+    if (left > 0)
+    {
+        startTimer (static_cast<int> (left));
+        return;
+    }
     stopTimer();
     if (function)
         function();

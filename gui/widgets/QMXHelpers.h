@@ -3,12 +3,15 @@
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 
 namespace juce::QMXHelpers
 {
-// Runs its function once, the given delay after start, unless it is destroyed first.
+// Runs its function once, the given delay after start, unless it is destroyed first. JUCE's timer thread
+// counts the time it already spent waiting against a timer that has just been started, so a fresh timer
+// can fire well before its interval; the call therefore keeps its own deadline and waits out the rest.
 class AsyncFunction : public Timer
 {
 public:
@@ -16,10 +19,13 @@ public:
     explicit AsyncFunction (std::function<void()> function) : function (std::move (function)) {}
     ~AsyncFunction() override;
 
-    void start (int delayMs) { startTimer (delayMs); }
+    void start (int delayMs);
     void timerCallback() override;
 
     std::function<void()> function;
+
+private:
+    std::chrono::steady_clock::time_point due;
 };
 } // namespace juce::QMXHelpers
 

@@ -301,8 +301,7 @@ TEST_F (Toolbars, TooltipsFollowTheSwitch)
 
 struct PresetLabel : Toolbars
 {
-    // JUCE's timer thread counts a new timer from its own last wake-up, so a timer started while it
-    // idles fires early; the editor's 16 ms tick keeps it awake, and so does this stand-in
+    // the editor's 16 ms tick, which keeps JUCE's timer thread posting to the message thread
     struct Tick : juce::Timer
     {
         void timerCallback() override {}
@@ -353,10 +352,23 @@ TEST_F (PresetLabel, BecomingModifiedShowsAfterTheDelay)
         pumpMessages (5);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE (main.isShownModified());
-    // JUCE's timer thread may fire a fresh timer early on a loaded machine (seen: 263 and 195 ms of
-    // 300), so the bound only separates the delay from an immediate label change.
-    EXPECT_GE (elapsed, std::chrono::milliseconds (100));
+    // the whole delay passes even where JUCE's timer thread fires a fresh timer early (seen on a loaded
+    // machine: after 66, 195 and 263 ms of 300)
+    EXPECT_GE (elapsed, std::chrono::milliseconds (QMXMainToolbar::modifiedLabelDelayMs));
     EXPECT_LE (elapsed, std::chrono::milliseconds (1000));
+}
+
+TEST_F (PresetLabel, TheDelayHoldsAfterTheMessageThreadWasBusy)
+{
+    // the tick's message waits unhandled, so JUCE's timer thread counts this stall against the next
+    // timer it is given
+    juce::Thread::sleep (250);
+    const auto start = std::chrono::steady_clock::now();
+    main.setPresetModified (true);
+    while (! main.isShownModified() && std::chrono::steady_clock::now() - start < std::chrono::seconds (3))
+        pumpMessages (5);
+    EXPECT_TRUE (main.isShownModified());
+    EXPECT_GE (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (QMXMainToolbar::modifiedLabelDelayMs));
 }
 
 TEST_F (PresetLabel, ReturningWithinTheDelayStaysRegularAndUnmodifiedShowsAtOnce)
