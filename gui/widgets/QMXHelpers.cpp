@@ -2,6 +2,24 @@
 
 namespace juce::QMXHelpers
 {
+namespace
+{
+void callAt (std::chrono::steady_clock::time_point due, std::function<void()> function)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds> (due - std::chrono::steady_clock::now()).count();
+    if (left <= 0)
+        function();
+    else
+        Timer::callAfterDelay (static_cast<int> (left), [due, function] { callAt (due, function); });
+}
+} // namespace
+
+void callAfterDelay (int delayMs, std::function<void()> function)
+{
+    if (function)
+        callAt (std::chrono::steady_clock::now() + std::chrono::milliseconds (delayMs), std::move (function));
+}
+
 AsyncFunction::~AsyncFunction()
 {
     stopTimer();

@@ -27,6 +27,9 @@ public:
 private:
     std::chrono::steady_clock::time_point due;
 };
+
+// Timer::callAfterDelay that never calls before the delay has passed (see AsyncFunction).
+void callAfterDelay (int delayMs, std::function<void()> function);
 } // namespace juce::QMXHelpers
 
 namespace QMXRect

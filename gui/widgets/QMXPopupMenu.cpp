@@ -2,6 +2,7 @@
 
 #include "gui/core/QMXDrawWithSkia.h"
 #include "gui/core/QMXLookAndFeel.h"
+#include "gui/widgets/QMXHelpers.h"
 
 namespace juce::QMXPopupMenu
 {
@@ -80,7 +81,7 @@ void CustomComponent::paint (Graphics& g)
 void CustomComponent::mouseDown (const MouseEvent&)
 {
     if (mCloseDelayMs > 0)
-        Timer::callAfterDelay (mCloseDelayMs, [] { PopupMenu::dismissAllActiveMenus(); });
+        QMXHelpers::callAfterDelay (mCloseDelayMs, [] { PopupMenu::dismissAllActiveMenus(); });
 }
 
 void CustomComponent::timerCallback() { repaint(); }

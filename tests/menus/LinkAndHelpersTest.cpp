@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <vector>
 
 namespace
@@ -108,3 +110,71 @@ TEST (RectSplit, RemoveFromSideTable)
         EXPECT_EQ (split.remaining, c.remaining) << "side " << c.side << " amount " << c.amount;
     }
 }
+
+namespace juce
+{
+// JUCE's own dispatch step of the Linux message loop
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// Both delayed calls are started right after the message thread sat busy while JUCE's timer thread
+// waited for it to take a tick; JUCE counts that wait against a timer started next, so a plain
+// timer of 300 ms would fire after about 50.
+struct DelayedCall : ::testing::Test
+{
+    struct Tick : juce::Timer
+    {
+        void timerCallback() override {}
+    };
+
+    DelayedCall()
+    {
+        tick.startTimer (16);
+        pump ([] { return false; }, 40);
+    }
+
+    static void pump (const std::function<bool()>& done, int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+        while (! done() && std::chrono::steady_clock::now() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
+
+    // starts the call with `start` after stalling the message thread; the time until it ran
+    std::chrono::steady_clock::duration runAfterAStall (const std::function<void (std::function<void()>)>& start)
+    {
+        juce::Thread::sleep (250);
+        const auto begun = std::chrono::steady_clock::now();
+        auto ranAt = begun;
+        bool ran = false;
+        start ([&] { ran = true; ranAt = std::chrono::steady_clock::now(); });
+        pump ([&] { return ran; }, 3000);
+        EXPECT_TRUE (ran);
+        return ranAt - begun;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    Tick tick;
+};
+
+TEST_F (DelayedCall, AsyncFunctionWaitsItsWholeDelay)
+{
+    juce::QMXHelpers::AsyncFunction call;
+    const auto took = runAfterAStall ([&] (std::function<void()> f) {
+        call.function = std::move (f);
+        call.start (300);
+    });
+    EXPECT_GE (took, std::chrono::milliseconds (300));
+    EXPECT_LT (took, std::chrono::milliseconds (1500));
+}
+
+TEST_F (DelayedCall, CallAfterDelayWaitsItsWholeDelay)
+{
+    const auto took = runAfterAStall ([] (std::function<void()> f) { juce::QMXHelpers::callAfterDelay (300, std::move (f)); });
+    EXPECT_GE (took, std::chrono::milliseconds (300));
+    EXPECT_LT (took, std::chrono::milliseconds (1500));
+}
+} // namespace

@@ -358,19 +358,6 @@ TEST_F (PresetLabel, BecomingModifiedShowsAfterTheDelay)
     EXPECT_LE (elapsed, std::chrono::milliseconds (1000));
 }
 
-TEST_F (PresetLabel, TheDelayHoldsAfterTheMessageThreadWasBusy)
-{
-    // the tick's message waits unhandled, so JUCE's timer thread counts this stall against the next
-    // timer it is given
-    juce::Thread::sleep (250);
-    const auto start = std::chrono::steady_clock::now();
-    main.setPresetModified (true);
-    while (! main.isShownModified() && std::chrono::steady_clock::now() - start < std::chrono::seconds (3))
-        pumpMessages (5);
-    EXPECT_TRUE (main.isShownModified());
-    EXPECT_GE (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (QMXMainToolbar::modifiedLabelDelayMs));
-}
-
 TEST_F (PresetLabel, ReturningWithinTheDelayStaysRegularAndUnmodifiedShowsAtOnce)
 {
     const auto before = main.getButton (7).getEntry (0);

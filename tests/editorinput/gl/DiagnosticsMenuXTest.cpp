@@ -135,7 +135,7 @@ TEST (DiagnosticsMenuX, LiveItemCopiesAndClosesLater)
     }
     const auto closedAfter = static_cast<int> (juce::Time::getMillisecondCounter() - start);
     EXPECT_FALSE (showing);
-    EXPECT_GE (closedAfter, 800);
+    EXPECT_GE (closedAfter, QMXDiagnostic::closeDelayMs);
     // the upper bound leaves room for the screenshot taken above and a loaded machine (1430 ms seen)
     EXPECT_LE (closedAfter, 2500);
 
