@@ -3,6 +3,8 @@
 #include "platform/SettingsStore.h"
 #include "visuals/KYRSketch.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 
 namespace editorgl
@@ -56,6 +58,20 @@ juce::Image EditorWindow::capture (const juce::String& name)
     const auto window = nativeWindowOf (*mEditor);
     const auto path = name.isEmpty() ? scratchFolder().getChildFile ("capture.png") : artefactFolder().getChildFile (name);
     return captureWindow (window, path);
+}
+
+void EditorWindow::captureEveryLook (const juce::String& name, int width)
+{
+    for (const auto& look : pictureLooks)
+    {
+        const juce::String file = name + look.suffix();
+        SCOPED_TRACE (file);
+        ASSERT_TRUE (setLook (look));
+        ASSERT_TRUE (waitForFrames (4));
+        const auto image = capture (file);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), width * look.scale);
+    }
 }
 
 namespace

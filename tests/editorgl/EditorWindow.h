@@ -53,6 +53,9 @@ public:
     bool setLook (const Look& look);
     // an import capture of the window; also kept at the path when one is given
     juce::Image capture (const juce::String& name = {});
+    // captures the window in every look as name + the look's suffix, expecting width x the look's scale;
+    // records test failures
+    void captureEveryLook (const juce::String& name, int width);
 
 private:
     juce::QMXAudioProcessor& mProcessor;

@@ -93,16 +93,8 @@ TEST (ModalShots, BrowserAndDialogsInBothThemesAtBothScales)
             editor.mModalStack.clear();
             state.enter (editor);
         }));
-        for (const auto& look : pictureLooks)
-        {
-            const juce::String name = state.name + look.suffix();
-            SCOPED_TRACE (name);
-            ASSERT_TRUE (window.setLook (look));
-            ASSERT_TRUE (window.waitForFrames (4));
-            const auto image = window.capture (name);
-            ASSERT_TRUE (image.isValid());
-            EXPECT_EQ (image.getWidth(), 466 * look.scale);
-        }
+        window.captureEveryLook (state.name, juce::QMXAudioProcessorEditor::closedWidth);
+        ASSERT_FALSE (::testing::Test::HasFatalFailure());
     }
     ASSERT_TRUE (onMessageThread ([&] {
         EXPECT_EQ (editor.mModalState, 2);

@@ -139,15 +139,6 @@ TEST_F (ToolbarsGL, ModifiedPicturesInBothThemesAtBothScales)
         EXPECT_EQ (editor.mMainToolbar->getButton (5).getSelectedIndex(), 0u) << "redo dim";
     }));
 
-    for (const auto& look : pictureLooks)
-    {
-        const juce::String name = "modified" + look.suffix();
-        SCOPED_TRACE (name);
-        ASSERT_TRUE (window.setLook (look));
-        ASSERT_TRUE (window.waitForFrames (4));
-        const auto image = window.capture (name);
-        ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (image.getWidth(), 466 * look.scale);
-    }
+    window.captureEveryLook ("modified", juce::QMXAudioProcessorEditor::closedWidth);
 }
 } // namespace
