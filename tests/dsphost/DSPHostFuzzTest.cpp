@@ -1,6 +1,12 @@
 // Random values of every parameter (HQ Mode included) at random block sizes: the output stays finite
 // and below +40 dBFS once the plain gains (Output Gain and the host's input and output gains) are
 // taken out.
+//
+// The run is the same every time: after each block the test waits for the work thread to finish the
+// graph build or clean-up a swap asked for, so the swaps fall on the same samples however long a build
+// takes on a loaded machine. Left to the race, a swap landing a few thousand samples earlier or later
+// made a fresh graph meet the same loud passage (stacked resonance and trim boosts on the steps that
+// single-sample blocks cut into the noise) anywhere between +20 and +40 dB.
 
 #include "tests/dsphost/EffectHostRig.h"
 
@@ -8,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <deque>
+#include <thread>
 
 namespace
 {
@@ -34,6 +42,15 @@ struct GainHistory
     }
     std::deque<std::pair<size_t, float>> values;
 };
+
+// False when the work thread has not finished within ten seconds: a swap that never ends.
+bool waitForSwapWork (const KYRPublicDSP& host)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (host.isSwapPending() && ! host.isGraphReady() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+    return ! host.isSwapPending() || host.isGraphReady();
+}
 
 unsigned randomBlockSize (std::mt19937& rng)
 {
@@ -86,6 +103,7 @@ TEST (DSPHostFuzz, RandomParametersAndBlockSizesStayFiniteAndBounded)
 
                     const unsigned n = randomBlockSize (rng);
                     rig.block (input.data(), n, false);
+                    ASSERT_TRUE (waitForSwapWork (*rig.host)) << "the graph swap never finished, sample " << time;
 
                     const size_t window = size_t (rate / 4);
                     float allowanceDb = 40.0f;
