@@ -100,6 +100,8 @@ struct TestChild : KYRSketch
         defineSkiaDrawLayer (0, [this] (QMXCanvas* canvas) {
             if (throwOnDraw)
                 throw std::runtime_error ("draw failed");
+            if (duringDraw)
+                duringDraw();
             canvas->clear (0xff336699);
         });
     }
@@ -142,6 +144,7 @@ struct TestChild : KYRSketch
     std::vector<ParameterEdit> edits;
     bool acceptDown = true;
     bool throwOnDraw = false;
+    std::function<void()> duringDraw;
     int renders = 0, forcedRenders = 0, visibilityChanges = 0, resets = 0, keys = 0, darkModeChanges = 0;
     int resetStamp = 0, meteringStamp = 0;
     int eventCount = 0, eventsSeen = 0;

@@ -298,6 +298,34 @@ TEST_F (HostTest, ChildThrowingInRenderIsNeverRenderedAgain)
     EXPECT_EQ (sketch().child (2).renders, rendersOfOther + 1);
 }
 
+TEST_F (HostTest, TheRenderBudgetIsTimedOnTheSketchClock)
+{
+    frame();
+    auto& child = sketch().child (1);
+    const auto drawAgain = [&] {
+        child.mNeedsRedraw = 1;
+        child.mLayers[0].mDirty = 1;
+        frame();
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> slowDraw;
+        bool skippedAfter;
+    } cases[] { { "50 ms on the sketch clock", [this] { nowMs = nowMs.load() + 50.0; }, true },
+                { "20 ms on the wall clock only", [] { std::this_thread::sleep_for (std::chrono::milliseconds (20)); }, false } };
+    for (const auto& c : cases)
+    {
+        child.mRenderTimeMs = 0.0f;
+        child.duringDraw = c.slowDraw;
+        drawAgain();
+        child.duringDraw = nullptr;
+        const int renders = child.renders;
+        drawAgain();
+        EXPECT_EQ (child.renders, c.skippedAfter ? renders : renders + 1) << c.what;
+    }
+}
+
 // ---- focus ring --------------------------------------------------------------------------------
 
 TEST_F (HostTest, FocusRingFollowsTheChildThatTookTheMouseDown)

@@ -189,7 +189,8 @@ void QMXSketchAbstract::prepareChildren (bool refresh)
             {
                 const auto target = mOffscreen ? SkiaCanvasWithBackingTexture::Target::offscreen
                                                : SkiaCanvasWithBackingTexture::Target::texture;
-                canvas = std::make_shared<SkiaCanvasWithBackingTexture> (target);
+                // renders are timed against the budget on the sketch's own clock
+                canvas = std::make_shared<SkiaCanvasWithBackingTexture> (target, mClock);
                 canvas->mGPU = mGPU;
             }
             if (mGPUContext != nullptr)
