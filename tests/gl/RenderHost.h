@@ -56,14 +56,14 @@ struct Host
             juce::QMXSkiaComponent::collectChildNodes (editor, {}, record->nodes);
             record->focusedRing = overlay.getFocusedRing();
         }
-        if (QMXRenderPass::shouldRequestRepaint (lastPassStart.load(), QMXRenderPass::nowNs(), true))
+        if (QMXRenderPass::shouldRequestRepaint (lastPassStart.load(), now(), true))
             ++repaintRequests;
     }
 
     // render thread
     void pass (juce::OpenGLContext& context)
     {
-        lastPassStart.store (QMXRenderPass::nowNs());
+        lastPassStart.store (now());
         if (gpuState.load() != QMXRenderPass::gpuWorking)
         {
             auto facts = QMXRenderPass::readGLFacts (context);
@@ -133,6 +133,13 @@ struct Host
     juce::QMXFocusRingParent overlay;
     KYRDataMover<QMXRenderTreeRecord> mover;
     std::atomic<std::int64_t> lastPassStart { 0 };
+    // When not 0, the time pass and tick read instead of the steady clock.
+    std::atomic<std::int64_t> heldNowNs { 0 };
+    std::int64_t now() const
+    {
+        const auto held = heldNowNs.load();
+        return held != 0 ? held : QMXRenderPass::nowNs();
+    }
     std::atomic<std::uint8_t> gpuState { QMXRenderPass::gpuNotKnown };
     int repaintRequests = 0;
     // render thread

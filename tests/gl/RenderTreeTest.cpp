@@ -356,13 +356,18 @@ TEST_F (RenderTree, TheRepaintRuleWaitsForFourMillisecondsAfterAPass)
 {
     host->frame();
     const int before = host->repaintRequests;
-    // a tick right after a pass only publishes
+    // the rig's clock is held, so a loaded machine cannot stretch the time between the pass and a tick
+    const std::int64_t start = QMXRenderPass::nowNs();
+    host->heldNowNs.store (start);
     ASSERT_TRUE (onGLThread ([this] (auto& context) { host->pass (context); }));
+    // a tick right after a pass only publishes
+    host->heldNowNs.store (start + 3'999'000);
     ASSERT_TRUE (onMessageThread ([this] { host->tick(); }));
     EXPECT_EQ (host->repaintRequests, before);
-    juce::Thread::sleep (6);
+    host->heldNowNs.store (start + 6'000'000);
     ASSERT_TRUE (onMessageThread ([this] { host->tick(); }));
     EXPECT_EQ (host->repaintRequests, before + 1);
+    host->heldNowNs.store (0);
 }
 
 TEST_F (RenderTree, NestedTranslucentTreeScreenshot)
