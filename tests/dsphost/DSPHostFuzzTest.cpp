@@ -2,11 +2,11 @@
 // and below +40 dBFS once the plain gains (Output Gain and the host's input and output gains) are
 // taken out.
 //
-// The run is the same every time: after each block the test waits for the work thread to finish the
-// graph build or clean-up a swap asked for, so the swaps fall on the same samples however long a build
-// takes on a loaded machine. Left to the race, a swap landing a few thousand samples earlier or later
-// made a fresh graph meet the same loud passage (stacked resonance and trim boosts on the steps that
-// single-sample blocks cut into the noise) anywhere between +20 and +40 dB.
+// The swaps fall on the same samples every run: after each block the test waits for the work thread to
+// finish the graph build or clean-up a swap asked for, however long a build takes on a loaded machine.
+// Left to the race, a swap landing a few thousand samples earlier or later made a fresh graph meet the
+// same loud passage (stacked resonance and trim boosts on the steps that single-sample blocks cut into
+// the noise) anywhere between +20 and +40 dB.
 
 #include "tests/dsphost/EffectHostRig.h"
 
