@@ -4,9 +4,15 @@ namespace juce::QMXHelpers
 {
 namespace
 {
+// whole milliseconds until due, rounded up; 0 or less once it has passed
+long long millisecondsUntil (std::chrono::steady_clock::time_point due)
+{
+    return std::chrono::ceil<std::chrono::milliseconds> (due - std::chrono::steady_clock::now()).count();
+}
+
 void callAt (std::chrono::steady_clock::time_point due, std::function<void()> function)
 {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds> (due - std::chrono::steady_clock::now()).count();
+    const auto left = millisecondsUntil (due);
     if (left <= 0)
         function();
     else
@@ -34,7 +40,7 @@ void AsyncFunction::start (int delayMs)
 
 void AsyncFunction::timerCallback()
 {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds> (due - std::chrono::steady_clock::now()).count();
+    const auto left = millisecondsUntil (due);
     if (left > 0)
     {
         startTimer (static_cast<int> (left));

@@ -3,6 +3,7 @@
 #include "gui/widgets/QMXHelpers.h"
 #include "MouseEvents.h"
 #include "support/TextTestSupport.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -111,12 +112,6 @@ TEST (RectSplit, RemoveFromSideTable)
     }
 }
 
-namespace juce
-{
-// JUCE's own dispatch step of the Linux message loop
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 // Both delayed calls are started right after the message thread sat busy while JUCE's timer thread
@@ -132,15 +127,7 @@ struct DelayedCall : ::testing::Test
     DelayedCall()
     {
         tick.startTimer (16);
-        pump ([] { return false; }, 40);
-    }
-
-    static void pump (const std::function<bool()>& done, int ms)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
-        while (! done() && std::chrono::steady_clock::now() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
+        testsupport::pumpMessagesFor (40);
     }
 
     // starts the call with `start` after stalling the message thread; the time until it ran
@@ -151,7 +138,7 @@ struct DelayedCall : ::testing::Test
         auto ranAt = begun;
         bool ran = false;
         start ([&] { ran = true; ranAt = std::chrono::steady_clock::now(); });
-        pump ([&] { return ran; }, 3000);
+        testsupport::pumpMessagesUntil ([&] { return ran; }, 3000);
         EXPECT_TRUE (ran);
         return ranAt - begun;
     }

@@ -4,28 +4,16 @@
 
 #include "gui/buttons/QMXTextButton.h"
 #include "menus/MouseEvents.h"
+#include "tests/support/MessagePump.h"
 
 #include <juce_events/juce_events.h>
 
-#include <chrono>
 #include <stdexcept>
-
-namespace juce
-{
-// JUCE's own dispatch step of the Linux message loop
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace toolbartest
 {
 // runs the message loop on this (the message) thread for about ms milliseconds
-inline void pumpMessages (int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
-    while (std::chrono::steady_clock::now() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
+inline void pumpMessages (int ms) { testsupport::pumpMessagesFor (ms); }
 
 inline void click (juce::QMXTextButton& b, int mods = 0)
 {
