@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,22 +19,78 @@ AtomicWriteResult failure (const char* what, int error)
     return { false, std::string (what) + ": " + std::strerror (error) };
 }
 
+// Temporary files are "<target name>.tmp-<writer's process id>-...".
+std::string temporaryPrefixFor (const std::filesystem::path& target) { return target.filename().string() + ".tmp-"; }
+
 // A name beside the target that no other writer (thread or process) picks at the same time.
 std::filesystem::path temporaryNameFor (const std::filesystem::path& target)
 {
     static std::atomic<unsigned> counter { 0 };
     thread_local std::minstd_rand random { std::random_device {}() };
-    auto name = target.filename().string() + ".tmp-" + std::to_string (::getpid()) + "-"
-                + std::to_string (counter.fetch_add (1)) + "-" + std::to_string (random());
+    auto name = temporaryPrefixFor (target) + std::to_string (::getpid()) + "-" + std::to_string (counter.fetch_add (1)) + "-"
+                + std::to_string (random());
     return target.parent_path() / name;
+}
+
+// Removes the temporary files beside target that writers which no longer run left behind (killed by
+// the file-size limit, a crash or a power cut before they could clean up). Files of running processes
+// are in use and stay; so does anything that only looks like ours.
+void removeStaleTemporaries (const std::filesystem::path& target)
+{
+    const auto prefix = temporaryPrefixFor (target);
+    std::error_code error;
+    std::filesystem::directory_iterator entries (target.has_parent_path() ? target.parent_path() : ".", error);
+    for (; ! error && entries != std::filesystem::directory_iterator(); entries.increment (error))
+    {
+        const auto name = entries->path().filename().string();
+        if (name.compare (0, prefix.size(), prefix) != 0)
+            continue;
+        std::size_t end = prefix.size();
+        long long pid = 0;
+        while (end < name.size() && end - prefix.size() < 10 && name[end] >= '0' && name[end] <= '9')
+            pid = pid * 10 + (name[end++] - '0');
+        if (end == prefix.size() || end >= name.size() || name[end] != '-' || pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill (static_cast<pid_t> (pid), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file (std::filesystem::symlink_status (entries->path(), ignored)))
+            std::filesystem::remove (entries->path(), ignored);
+    }
+}
+
+// The file a write replaces: a symbolic link is followed to the file it names (which may not exist
+// yet), so the link stays and its target gets the new contents. Empty after too many links.
+std::filesystem::path followLinks (std::filesystem::path target, int& error)
+{
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        std::error_code ec;
+        if (! std::filesystem::is_symlink (std::filesystem::symlink_status (target, ec)))
+            return target;
+        const auto link = std::filesystem::read_symlink (target, ec);
+        if (ec)
+        {
+            error = ec.value();
+            return {};
+        }
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    error = ELOOP;
+    return {};
 }
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter (FaultHook faults) : mFaults (std::move (faults)) {}
 
-AtomicWriteResult AtomicFileWriter::write (const std::filesystem::path& target, std::string_view bytes) const
+AtomicWriteResult AtomicFileWriter::write (const std::filesystem::path& path, std::string_view bytes) const
 {
+    int linkError = 0;
+    const auto target = followLinks (path, linkError);
+    if (target.empty())
+        return failure ("cannot follow the symbolic link", linkError);
     const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path (".");
+    removeStaleTemporaries (target);
 
     // A replaced file keeps the permissions of the one it replaces.
     mode_t mode = 0644;

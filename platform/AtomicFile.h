@@ -40,7 +40,9 @@ public:
 
     // Replaces target's contents by bytes. On failure before the rename the target is untouched and
     // the temporary file is removed. A failed folder sync after the rename is reported too: the new
-    // contents are then in place but may not survive a power cut.
+    // contents are then in place but may not survive a power cut. A target that is a symbolic link is
+    // written through: the file it names gets the contents and the link stays. Temporary files that
+    // killed writers left beside the file are removed first.
     AtomicWriteResult write (const std::filesystem::path& target, std::string_view bytes) const;
 
 private:

@@ -1,46 +1,51 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/JsonInt32.h"
+#include "platform/RegularFileReader.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <utility>
 
 namespace kyr::platform
 {
 namespace
 {
-// The object stored in file, or nothing when the file is missing; corrupt is set when a file exists
-// but is not a readable JSON object.
-std::optional<nlohmann::json> loadObject (const std::filesystem::path& file, bool& corrupt)
+// Far above any settings file; a larger one is not read.
+constexpr std::size_t maxSettingsFileBytes = 16 * 1024 * 1024;
+
+enum class Stored
 {
-    corrupt = false;
-    std::ifstream in (file, std::ios::binary);
-    if (! in)
-        return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto json = nlohmann::json::parse (text.str(), nullptr, false);
+    object,    // the file holds a JSON object
+    missing,   // there is no file
+    corrupt,   // the file was read but holds no JSON object
+    unreadable // something is there that cannot be read (permissions, not a regular file, too large)
+};
+
+// The object stored in file, and what the file held.
+std::pair<Stored, nlohmann::json> loadObject (const std::filesystem::path& file)
+{
+    const auto read = readRegularFile (file, maxSettingsFileBytes);
+    if (read.status == FileReadStatus::missing)
+        return { Stored::missing, {} };
+    if (! read)
+        return { Stored::unreadable, {} };
+    auto json = nlohmann::json::parse (read.bytes, nullptr, false);
     if (! json.is_object())
-    {
-        corrupt = true;
-        return std::nullopt;
-    }
-    return json;
+        return { Stored::corrupt, {} };
+    return { Stored::object, std::move (json) };
 }
 
 std::optional<nlohmann::json> findValue (const std::filesystem::path& file, const std::string& name)
 {
     if (file.empty())
         return std::nullopt;
-    bool corrupt = false;
-    auto object = loadObject (file, corrupt);
-    if (! object)
+    const auto [stored, object] = loadObject (file);
+    if (stored != Stored::object)
         return std::nullopt;
-    const auto found = object->find (name);
-    if (found == object->end())
+    const auto found = object.find (name);
+    if (found == object.end())
         return std::nullopt;
     return *found;
 }
@@ -118,11 +123,15 @@ bool SettingsStore::writeValue (const std::string& keyPath, const std::string& n
     if (! lock.isLocked())
         return false;
 
-    bool corrupt = false;
-    auto object = loadObject (file, corrupt).value_or (nlohmann::json::object());
-    if (corrupt)
+    auto [stored, object] = loadObject (file);
+    // A file whose contents could not be seen is never replaced: the values in it would be lost.
+    if (stored == Stored::unreadable)
+        return false;
+    if (stored != Stored::object)
+        object = nlohmann::json::object();
+    if (stored == Stored::corrupt)
     {
-        // A copy of the unreadable file is kept for inspection; the file itself stays until it is replaced,
+        // A copy of the corrupt file is kept for inspection; the file itself stays until it is replaced,
         // so a failed write below still leaves it as it was.
         std::filesystem::copy_file (file, file.string() + ".corrupt", std::filesystem::copy_options::overwrite_existing, error);
         if (error)

@@ -3,7 +3,9 @@
 // key path ("SOFTWARE\Corvantis\6102") is one JSON object file under the root folder; a value is a
 // 32-bit number (the DWORD form) or a text (the SZ form), anything else reads as not found. Writes
 // replace the file atomically under an advisory lock, so concurrent processes keep each other's values.
-// A file that cannot be read as an object reads as empty and is kept aside on the next write.
+// A file that holds no JSON object reads as empty and is kept aside on the next write. A file that
+// cannot be read at all (permissions, not a regular file) reads as empty too, but is never replaced:
+// writes to its key path fail until it can be read again.
 
 #include "platform/AtomicFile.h"
 
@@ -31,7 +33,8 @@ public:
     std::optional<std::int32_t> readNumber (const std::string& keyPath, const std::string& name) const;
     std::optional<std::string> readText (const std::string& keyPath, const std::string& name) const;
 
-    // False when the key path is empty or the file cannot be written; the stored file is then unchanged.
+    // False when the key path is empty, the file cannot be read or cannot be written; the stored file is
+    // then unchanged.
     bool writeNumber (const std::string& keyPath, const std::string& name, std::int32_t value) const;
     bool writeText (const std::string& keyPath, const std::string& name, const std::string& text) const;
 

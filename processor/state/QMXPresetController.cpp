@@ -416,8 +416,13 @@ void QMXPresetController::writeUserPreset (const juce::String& name, const juce:
                         return true;
                     });
 
-    if (const auto index = findPresetIndex (identifier))
-        selectPreset (index.get(), 1, true);
+    // A save is only done when the preset can be chosen: a file the reader cannot list it from is a
+    // failure to report, not a success.
+    const auto index = findPresetIndex (identifier);
+    if (! index)
+        throw std::runtime_error (label + ": the preset \"" + utf8 (name) + "\" was written but cannot be read back"
+                                  + (mLoadStatus.empty() || mLoadStatus[0].isEmpty() ? std::string() : " (" + utf8 (mLoadStatus[0]) + ")"));
+    selectPreset (index.get(), 1, true);
     mModified = false;
     onModifiedChanged.emit (false);
 }

@@ -44,7 +44,7 @@ public:
     // Builds the file list (user file first) and loads both files.
     void setUpPresetFiles();
     // Rebuilds the lists from the files and selects the recorded or the default preset. Never throws;
-    // getLoadStatus tells per file why reading stopped.
+    // getLoadStatus tells per file why reading stopped or what it skipped.
     void loadPresets();
 
     // recordUndo 1 makes the change one undo step. index must name a listed preset.
@@ -69,7 +69,8 @@ public:
     void setDefaultPreset (unsigned index);
     void setFavorite (const juce::String& identifier, bool on);
     // Adds the preset to the first user section, or replaces the one of the same name there. values are
-    // plain values, snapped to each parameter's step.
+    // plain values, snapped to each parameter's step. Also throws when the preset written cannot be
+    // listed afterwards.
     void writeUserPreset (const juce::String& name, const juce::String& note, const juce::String& url,
                           const juce::String& identifier, const std::array<float, numParameters>& values);
     void addUserPreset (const juce::String& identifier, const juce::String& name, const juce::String& note,
@@ -102,7 +103,7 @@ public:
     // Sets the flag; emits onModifiedChanged only when it changed.
     void setModified (bool modified);
     const std::vector<QMXPresetFileEntry>& getFiles() const noexcept { return mFiles; }
-    // Per file, why reading stopped ("" when it was read to its end).
+    // Per file, why reading stopped or which entries were skipped ("" when everything was read).
     const std::vector<juce::String>& getLoadStatus() const noexcept { return mLoadStatus; }
 
 private:

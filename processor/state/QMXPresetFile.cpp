@@ -4,9 +4,9 @@
 #include "definition/QMXParameterTable.h"
 #include "definition/QMXProductTables.h"
 #include "platform/InstalledData.h"
+#include "platform/RegularFileReader.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -183,8 +183,41 @@ std::vector<KYRChecked<float>> readValues (const json& preset)
     return values;
 }
 
+// One preset element of the section that will get index sectionIndex; nothing when the channel filter
+// drops it. Throws on an element that cannot be read (no name, a malformed "channels").
+std::optional<QMXPreset> readPreset (const json& p, const QMXPresetFileEntry& entry, std::uint32_t sectionIndex,
+                                     int inputChannels, int outputChannels)
+{
+    QMXPreset preset;
+    preset.sectionIndex = sectionIndex;
+    preset.name = juce::String::fromUTF8 (p.at ("name").get<std::string>().c_str());
+    preset.note = juce::String::fromUTF8 (optionalString (p, "note", true).c_str());
+    preset.uuid = juce::String::fromUTF8 (optionalString (p, "uuid", false).c_str());
+    preset.source = entry.source;
+    if (droppedByChannels (p, inputChannels, outputChannels))
+        return std::nullopt;
+    preset.values = readValues (p);
+    return preset;
+}
+
+// What reading a file passed over: the elements that could not be read.
+struct SkippedEntries
+{
+    std::size_t count = 0;
+    std::string first;
+
+    void add (const std::string& where, const std::exception& e)
+    {
+        if (count++ == 0)
+            first = where + ": " + e.what();
+    }
+};
+
+// An element that cannot be read (a section without a name, a preset without one, a malformed
+// "channels") is skipped and reading goes on with the next one: one bad entry must not hide the
+// presets after it. The element stays in the file, since every change rewrites the parsed document.
 void readSections (const json& q, const QMXPresetFileEntry& entry, int inputChannels, int outputChannels,
-                   QMXPresetLists& lists)
+                   QMXPresetLists& lists, SkippedEntries& skipped)
 {
     const auto sections = q.find ("sections");
     if (sections == q.end())
@@ -195,50 +228,53 @@ void readSections (const json& q, const QMXPresetFileEntry& entry, int inputChan
     std::uint32_t sectionPosition = 0;
     for (const auto& s : *sections)
     {
-        const auto name = juce::String::fromUTF8 (s.at ("section").get<std::string>().c_str());
-        const auto first = static_cast<std::uint32_t> (lists.presets.size());
-        const auto sectionIndex = static_cast<std::uint32_t> (lists.sections.size());
-
-        // Lists the section with whatever it holds so far; every listed preset names a listed section.
-        const auto listSection = [&]
-        {
-            const auto count = static_cast<std::uint32_t> (lists.presets.size()) - first;
-            if (count > 0)
-                lists.sections.push_back ({ name, false, first, count, first + count, entry.source });
-        };
-
+        const auto filePosition = sectionPosition++;
+        const auto where = "section " + std::to_string (filePosition + 1);
+        juce::String name;
+        const json* presets = nullptr;
         try
         {
-            const auto presets = s.find ("presets");
-            if (presets != s.end())
+            name = juce::String::fromUTF8 (s.at ("section").get<std::string>().c_str());
+            if (const auto found = s.find ("presets"); found != s.end())
             {
-                if (! presets->is_array())
+                if (! found->is_array())
                     throw std::runtime_error ("\"presets\" is not an array");
-                std::uint32_t position = 0;
-                for (const auto& p : *presets)
+                presets = &*found;
+            }
+        }
+        catch (const std::exception& e)
+        {
+            skipped.add (where, e);
+            continue;
+        }
+
+        const auto first = static_cast<std::uint32_t> (lists.presets.size());
+        const auto sectionIndex = static_cast<std::uint32_t> (lists.sections.size());
+        if (presets != nullptr)
+        {
+            std::uint32_t position = 0;
+            for (const auto& p : *presets)
+            {
+                const auto presetPosition = position++;
+                try
                 {
-                    QMXPreset preset;
-                    preset.sectionIndex = sectionIndex;
-                    preset.name = juce::String::fromUTF8 (p.at ("name").get<std::string>().c_str());
-                    preset.note = juce::String::fromUTF8 (optionalString (p, "note", true).c_str());
-                    preset.uuid = juce::String::fromUTF8 (optionalString (p, "uuid", false).c_str());
-                    preset.source = entry.source;
-                    preset.fileSection = sectionPosition;
-                    preset.filePosition = position++;
-                    if (droppedByChannels (p, inputChannels, outputChannels))
-                        continue;
-                    preset.values = readValues (p);
-                    lists.presets.push_back (std::move (preset));
+                    if (auto preset = readPreset (p, entry, sectionIndex, inputChannels, outputChannels))
+                    {
+                        preset->fileSection = filePosition;
+                        preset->filePosition = presetPosition;
+                        lists.presets.push_back (std::move (*preset));
+                    }
+                }
+                catch (const std::exception& e)
+                {
+                    skipped.add ("preset " + std::to_string (presetPosition + 1) + " of " + where, e);
                 }
             }
         }
-        catch (...)
-        {
-            listSection();
-            throw;
-        }
-        listSection();
-        ++sectionPosition;
+        // A section left without presets is not listed.
+        const auto count = static_cast<std::uint32_t> (lists.presets.size()) - first;
+        if (count > 0)
+            lists.sections.push_back ({ name, false, first, count, first + count, entry.source });
     }
 }
 
@@ -281,25 +317,21 @@ juce::File presetLockFileFor (const juce::File& file)
 
 std::string loadPresetText (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty())
         return {};
-    std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
-    if (! in)
-        fail (file, "cannot be opened for reading");
-    std::string text;
-    constexpr std::size_t chunk = 1 << 16;
-    std::vector<char> buffer (chunk);
-    while (in)
+    // Only a regular file is opened, and never in a way that blocks: a FIFO or a device at the path
+    // would otherwise hold up the plug-in's constructor for ever.
+    auto read = kyr::platform::readRegularFile (file.getFullPathName().toStdString(), static_cast<std::size_t> (QMXPresetFiles::maxFileBytes));
+    switch (read.status)
     {
-        in.read (buffer.data(), static_cast<std::streamsize> (chunk));
-        text.append (buffer.data(), static_cast<std::size_t> (in.gcount()));
-        // Checked while reading, so a file that grows meanwhile is refused too.
-        if (text.size() > static_cast<std::size_t> (QMXPresetFiles::maxFileBytes))
+        case kyr::platform::FileReadStatus::ok: return std::move (read.bytes);
+        case kyr::platform::FileReadStatus::missing: return {};
+        case kyr::platform::FileReadStatus::tooLarge:
             fail (file, "larger than " + std::to_string (QMXPresetFiles::maxFileBytes / (1024 * 1024)) + " MiB, not read");
+        case kyr::platform::FileReadStatus::notRegular: fail (file, "not a regular file, not read");
+        case kyr::platform::FileReadStatus::unreadable: break;
     }
-    if (in.bad())
-        fail (file, "read error");
-    return text;
+    throw std::runtime_error (read.error);
 }
 
 nlohmann::json parsePresetDocument (const std::string& text, const juce::File& file)
@@ -376,8 +408,12 @@ juce::String readPresetFile (const QMXPresetFileEntry& entry, int inputChannels,
         const auto favorite = q->find ("favorite");
         if (favorite != q->end() && favorite->is_string())
             lists.favorites.push_back (juce::String::fromUTF8 (favorite->get<std::string>().c_str()));
-        readSections (*q, entry, inputChannels, outputChannels, lists);
-        return {};
+        SkippedEntries skipped;
+        readSections (*q, entry, inputChannels, outputChannels, lists, skipped);
+        if (skipped.count == 0)
+            return {};
+        return entry.file.getFullPathName() + ": " + juce::String (skipped.count) + (skipped.count == 1 ? " entry" : " entries")
+               + " skipped, the first " + juce::String::fromUTF8 (skipped.first.c_str());
     }
     catch (const std::exception& e)
     {

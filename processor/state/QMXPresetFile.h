@@ -59,7 +59,7 @@ struct QMXPresetLists
 juce::File presetLockFileFor (const juce::File& file);
 
 // The file's bytes, "" for a missing file. Throws std::runtime_error naming the file when it is larger
-// than the limit or cannot be read.
+// than the limit, is not a regular file (a FIFO or device is never opened for reading) or cannot be read.
 std::string loadPresetText (const juce::File& file);
 
 // The parsed document; an empty text gives null. Throws std::runtime_error naming the file, line and
@@ -75,7 +75,8 @@ void writePresetDocument (const juce::File& file, const nlohmann::json& document
                           const kyr::platform::AtomicFileWriter& writer);
 
 // Reads one file into lists, keeping the processor's main bus channel counts for the channel filter.
-// Never throws: returns "" when the file was read to its end (or is missing or empty), else why it stopped.
+// An entry that cannot be read is skipped and the rest is listed. Never throws: returns "" when
+// everything was read (or the file is missing or empty), else why reading stopped or what was skipped.
 // An old file keyed "6102" is migrated and written back once; it is listed even when that write fails.
 juce::String readPresetFile (const QMXPresetFileEntry& entry, int inputChannels, int outputChannels,
                              QMXPresetLists& lists, const kyr::platform::AtomicFileWriter& writer);

@@ -1,9 +1,12 @@
 #include "platform/SettingsStore.h"
 
 #include "tests/platform/TemporaryFolder.h"
+#include "tests/support/HangGuard.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,4 +99,46 @@ TEST (SettingsStore, TwoProcessesWritingDifferentValuesKeepBoth)
         for (const char* prefix : { "a", "b" })
             found += store.readNumber (key, prefix + std::to_string (i)) == i ? 1 : 0;
     EXPECT_EQ (found, 2 * writes);
+}
+
+// Another user's settings file, or one whose mode was set to 000, cannot be read: its values must not
+// be replaced by a file holding only the new one.
+TEST (SettingsStore, AFileThatCannotBeReadIsNeverReplaced)
+{
+    TemporaryFolder folder;
+    const auto root = folder.path() / "Corvantis";
+    const SettingsStore store (root);
+    ASSERT_TRUE (store.writeNumber (key, "Scale", 3));
+    ASSERT_TRUE (store.writeText (key, "Name", "mine"));
+    const auto file = store.fileFor (key);
+    const auto before = TemporaryFolder::read (file);
+    // The child may create files in the folder and take the lock; only the settings file is closed to it.
+    ASSERT_EQ (::chmod (folder.path().c_str(), 0777), 0);
+    ASSERT_EQ (::chmod (root.c_str(), 0777), 0);
+    ASSERT_EQ (::chmod ((file.string() + ".lock").c_str(), 0666), 0);
+    ASSERT_EQ (::chmod (file.c_str(), 0000), 0);
+
+    const auto wrote = testsupport::runUnprivileged ([&] { return store.writeNumber (key, "Other", 1); });
+    EXPECT_EQ (wrote, testsupport::UnprivilegedRun::no);
+    const auto readsNothing = testsupport::runUnprivileged ([&] { return ! store.readNumber (key, "Scale"); });
+    EXPECT_EQ (readsNothing, testsupport::UnprivilegedRun::yes);
+
+    EXPECT_EQ (TemporaryFolder::read (file), before);
+    struct stat info {};
+    ASSERT_EQ (::stat (file.c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0u);
+    EXPECT_EQ (std::distance (std::filesystem::directory_iterator (root), std::filesystem::directory_iterator {}), 2) << "only the file and its lock";
+}
+
+TEST (SettingsStore, AFifoAtTheFileIsNeitherWaitedForNorReplaced)
+{
+    TemporaryFolder folder;
+    const SettingsStore store (folder.path() / "Corvantis");
+    std::filesystem::create_directories (store.root());
+    const auto file = store.fileFor (key);
+    ASSERT_EQ (::mkfifo (file.c_str(), 0644), 0);
+    testsupport::HangGuard guard ("the settings store on a FIFO", 10000);
+    EXPECT_FALSE (store.readNumber (key, "Scale"));
+    EXPECT_FALSE (store.writeNumber (key, "Scale", 1));
+    EXPECT_EQ (std::filesystem::status (file).type(), std::filesystem::file_type::fifo);
 }

@@ -3,12 +3,20 @@
 #include "definition/QMXParameterHelpers.h"
 #include "definition/QMXProductTables.h"
 #include "tests/processor/PresetTestSupport.h"
+#include "tests/support/HangGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -329,8 +337,8 @@ TEST_F (PresetControllerTest, WriteUserPresetOnEverySectionsShape)
         { "no sections", R"({"QNR7":{"favorite":"x"},"keep":1})", { "P" } },
         { "not an array", R"({"QNR7":{"sections":"x"}})", { "P" } },
         { "empty", R"({"QNR7":{"sections":[]}})", { "P" } },
-        // the foreign element stays and still ends the reading, but the new section before it is listed
-        { "first not a section", R"({"QNR7":{"sections":[1,{"section":"S","presets":[{"name":"q"}]}]}})", { "P" }, false },
+        // the foreign element stays in the file and is skipped; what follows it is listed
+        { "first not a section", R"({"QNR7":{"sections":[1,{"section":"S","presets":[{"name":"q"}]}]}})", { "P", "q" }, false },
         { "first section without presets", R"({"QNR7":{"sections":[{"section":"S"}]}})", { "P" } },
         { "regular", R"({"QNR7":{"sections":[{"section":"S","presets":[{"name":"q"}]}]}})", { "q", "P" } },
     };
@@ -436,5 +444,96 @@ TEST_F (PresetControllerTest, AFailedWriteStepLeavesTheFileAndTheListsUnchanged)
         c->loadPresets();
         EXPECT_EQ (names (*c), (std::vector<std::string> { "A", "B", "F1", "F2", "F3" }));
     }
+}
+
+// A malformed entry used to hide every preset after it, and a preset saved behind it was written but
+// never listed while the save reported success.
+TEST_F (PresetControllerTest, SavingIntoAFileWithAMalformedEntryListsThePresetAndKeepsTheEntry)
+{
+    const json bad = { { "note", "no name" }, { "values", { { "2", 7 } } } };
+    writeText (userFile, document ({ section ("User", { preset ("A", "a"), bad, preset ("B", "b") }) }).dump());
+    auto c = makeController();
+    EXPECT_EQ (names (*c), (std::vector<std::string> { "A", "B", "F1", "F2", "F3" }));
+
+    c->writeUserPreset ("P", "", "", "p-id", values);
+    EXPECT_EQ (names (*c), (std::vector<std::string> { "A", "B", "P", "F1", "F2", "F3" }));
+    EXPECT_EQ (c->getPresets()[c->getCurrentIndex()].uuid, "p-id");
+    const auto saved = json::parse (readText (userFile));
+    EXPECT_EQ (saved["QNR7"]["sections"][0]["presets"][1], bad);
+
+    // Later changes find their presets by their places in the file, skipped element included.
+    ASSERT_TRUE (c->deleteUserPreset (1));
+    EXPECT_EQ (names (*c), (std::vector<std::string> { "A", "P", "F1", "F2", "F3" }));
+    EXPECT_EQ (json::parse (readText (userFile))["QNR7"]["sections"][0]["presets"][1], bad);
+}
+
+// A user file that is a link (to a synced folder, say) stays a link: the file it names is rewritten.
+TEST_F (PresetControllerTest, AUserFileThatIsASymbolicLinkIsWrittenThrough)
+{
+    const auto real = fileIn (folder, "Synced/KyrUserPresets.json");
+    writeText (real, document ({ section ("User", { preset ("A", "a") }) }).dump());
+    userFile.getParentDirectory().createDirectory();
+    ASSERT_TRUE (real.createSymbolicLink (userFile, true));
+    auto c = makeController();
+    c->writeUserPreset ("P", "", "", "p-id", values);
+    EXPECT_TRUE (userFile.isSymbolicLink());
+    EXPECT_EQ (userFile.getLinkedTarget(), real);
+    EXPECT_EQ (json::parse (readText (real))["QNR7"]["sections"][0]["presets"].size(), 2u);
+    EXPECT_EQ (names (*c), (std::vector<std::string> { "A", "P", "F1", "F2", "F3" }));
+}
+
+TEST_F (PresetControllerTest, AFifoAtEitherPresetPathIsSkippedAndNeverWrittenOver)
+{
+    for (const bool userIsFifo : { true, false })
+    {
+        SCOPED_TRACE (userIsFifo ? "user file" : "factory file");
+        const auto fifo = userIsFifo ? userFile : factoryFile;
+        const auto saved = readText (factoryFile);
+        userFile.deleteFile();
+        fifo.deleteFile();
+        fifo.getParentDirectory().createDirectory();
+        ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+        {
+            testsupport::HangGuard guard ("loading presets with a FIFO at a preset path", 10000);
+            auto c = makeController();
+            EXPECT_EQ (names (*c), userIsFifo ? (std::vector<std::string> { "F1", "F2", "F3" }) : std::vector<std::string> {});
+            EXPECT_TRUE (c->getLoadStatus()[userIsFifo ? 0 : 1].contains ("not a regular file"));
+            if (userIsFifo)
+            {
+                EXPECT_THROW (c->writeUserPreset ("P", "", "", "p-id", values), std::runtime_error);
+            }
+        }
+        EXPECT_EQ (std::filesystem::status (fifo.getFullPathName().toStdString()).type(), std::filesystem::file_type::fifo);
+        fifo.deleteFile();
+        writeText (factoryFile, saved);
+    }
+}
+
+// A save that the file-size limit killed (SIGXFSZ) half way used to leave its temporary file beside the
+// user file for good; the next save clears it.
+TEST_F (PresetControllerTest, TheNextSaveClearsTheTemporaryFileOfASaveKilledByTheFileSizeLimit)
+{
+    writeText (userFile, document ({ section ("User", { preset ("A", "a") }) }).dump());
+    const auto temporaries = [this] { return userFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*.tmp-*"); };
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        const rlimit noCore { 0, 0 }, small { 100, 100 };
+        ::setrlimit (RLIMIT_CORE, &noCore);
+        ::setrlimit (RLIMIT_FSIZE, &small);
+        auto c = makeController();
+        c->writeUserPreset ("Big", "", "", "big", values);
+        ::_exit (0);
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGXFSZ) << status;
+    ASSERT_EQ (temporaries(), 1);
+
+    auto c = makeController();
+    c->writeUserPreset ("P", "", "", "p-id", values);
+    EXPECT_EQ (temporaries(), 0);
+    EXPECT_EQ (names (*c), (std::vector<std::string> { "A", "P", "F1", "F2", "F3" }));
 }
 } // namespace

@@ -2,10 +2,13 @@
 
 #include "definition/QMXParameterHelpers.h"
 #include "tests/processor/PresetTestSupport.h"
+#include "tests/support/HangGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -146,7 +149,7 @@ TEST (PresetFileReader, FixturesTable)
         { "section emptied by the filter", doc (sec ("Mono", p ("a", R"(,"channels":[[1,1]])")) + "," + sec ("T", p ("b"))), 2, { "b" }, { "T:0+1" }, {} },
         { "huge channel numbers", doc (sec ("S", p ("a", R"(,"channels":[[1e300,2],[9e18,2],[-1e300,2],[4294967298,2],[2,-9e18]])"))), 2, {}, {}, {} },
         { "huge numbers and a match", doc (sec ("S", p ("a", R"(,"channels":[[1e300,2],[2,2]])"))), 2, { "a" }, { "S:0+1" }, {} },
-        { "type error mid-file", doc (sec ("First", p ("a")) + "," + sec ("Second", p ("b") + R"(,{"name":7},)" + p ("c")) + "," + sec ("Third", p ("d"))), 2, { "a", "b" }, { "First:0+1", "Second:1+1" }, {} },
+        { "type error mid-file", doc (sec ("First", p ("a")) + "," + sec ("Second", p ("b") + R"(,{"name":7},)" + p ("c")) + "," + sec ("Third", p ("d"))), 2, { "a", "b", "c", "d" }, { "First:0+1", "Second:1+2", "Third:3+1" }, {} },
         { "channels object entry", doc (sec ("S", p ("a") + "," + p ("b", R"(,"channels":[{"x":1,"y":2}])"))), 2, { "a" }, { "S:0+1" }, {} },
         { "sections not an array", R"({"QNR7":{"favorite":"f","sections":{"section":"S"}}})", 2, {}, {}, { "f" } },
         { "section without presets", doc (sec ("Empty", "") + "," + sec ("S", p ("a"))), 2, { "a" }, { "S:0+1" }, {} },
@@ -253,6 +256,44 @@ TEST (PresetFileReader, HostileFilesAreRefusedWithAReason)
     }
     r = readFile (file);
     EXPECT_TRUE (r.status.contains ("MiB")) << r.status;
+}
+
+// One malformed entry used to end the reading of its file, hiding every preset after it.
+TEST (PresetFileReader, MalformedEntriesAreSkippedAndEverythingElseIsListed)
+{
+    const juce::File file (KYR_TEST_CORPUS "/presets/malformed-entries.json");
+    const auto before = readText (file);
+    const auto r = readFile (file);
+    EXPECT_EQ (r.names(), (std::vector<std::string> { "A", "C", "D" }));
+    EXPECT_EQ (r.sectionSummary(), (std::vector<std::string> { "User:0+2", "Third:2+1" }));
+    ASSERT_EQ (r.lists.favorites.size(), 1u);
+    EXPECT_EQ (r.lists.favorites[0], "c");
+    // Each listed preset knows where it stands in the file, skipped elements counted.
+    ASSERT_EQ (r.lists.presets.size(), 3u);
+    EXPECT_EQ (std::pair (r.lists.presets[1].fileSection, r.lists.presets[1].filePosition), std::pair (0u, 4u));
+    EXPECT_EQ (std::pair (r.lists.presets[2].fileSection, r.lists.presets[2].filePosition), std::pair (3u, 0u));
+    EXPECT_EQ (r.lists.presets[2].sectionIndex, 1u);
+    EXPECT_TRUE (r.lists.presets[1].values[2].isValid());
+    // What was skipped is said; the file is left as it was.
+    EXPECT_TRUE (r.status.contains ("5 entries skipped")) << r.status;
+    EXPECT_TRUE (r.status.contains ("preset 2 of section 1")) << r.status;
+    EXPECT_EQ (readText (file), before);
+}
+
+// A FIFO at a preset path used to block the reader for ever, waiting for a writer.
+TEST (PresetFileReader, AFifoOrDeviceIsRefusedWithoutWaiting)
+{
+    TemporaryFolder folder;
+    const auto fifo = fileIn (folder, "p.json");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    testsupport::HangGuard guard ("reading a FIFO and /dev/zero as preset files", 10000);
+    for (const auto& file : { fifo, juce::File ("/dev/zero") })
+    {
+        const auto r = readFile (file);
+        EXPECT_TRUE (r.lists.presets.empty());
+        EXPECT_TRUE (r.status.contains ("not a regular file")) << r.status;
+        EXPECT_THROW (loadPresetText (file), std::runtime_error);
+    }
 }
 
 TEST (PresetLocations, UnknownDocumentsFolderLeavesTheUserFileUnavailable)
