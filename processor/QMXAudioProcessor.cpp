@@ -3,11 +3,11 @@
 #include "definition/QMXParameterHelpers.h"
 #include "definition/QMXParameterTable.h"
 #include "definition/QMXProductTables.h"
+#include "platform/XmlTextCheck.h"
 #include "processor/QMXChannelLayouts.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -56,77 +56,10 @@ juce::AudioProcessorParameter::Category meterCategory (std::int32_t meterType)
 // JUCE's binary XML: "VC2!", a little-endian 32-bit byte count, then the UTF-8 text.
 constexpr std::uint32_t binaryXmlMagic = 0x21324356;
 
-// The deepest element nesting of an XML text, counted without parsing: comments, processing
-// instructions, declarations, CDATA and quoted attribute values are skipped. Stops counting once limit
-// is passed.
-int elementNesting (const char* text, std::size_t length, int limit)
-{
-    int depth = 0, deepest = 0;
-    std::size_t i = 0;
-    const auto startsWith = [&] (const char* s) {
-        const std::size_t n = std::strlen (s);
-        return i + n <= length && std::memcmp (text + i, s, n) == 0;
-    };
-    const auto skipPast = [&] (const char* end) {
-        const std::size_t n = std::strlen (end);
-        while (i + n <= length && std::memcmp (text + i, end, n) != 0)
-            ++i;
-        i = std::min (length, i + n);
-    };
-
-    while (i < length && deepest <= limit)
-    {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-        if (startsWith ("<!--"))
-            skipPast ("-->");
-        else if (startsWith ("<![CDATA["))
-            skipPast ("]]>");
-        else if (startsWith ("<?"))
-            skipPast ("?>");
-        else if (startsWith ("<!"))
-            skipPast (">");
-        else if (startsWith ("</"))
-        {
-            --depth;
-            skipPast (">");
-        }
-        else
-        {
-            // An opening tag: walk to its end, over quoted attribute values.
-            ++i;
-            char quote = 0;
-            bool selfClosing = false;
-            while (i < length)
-            {
-                const char c = text[i++];
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                {
-                    selfClosing = text[i - 2] == '/';
-                    break;
-                }
-            }
-            if (! selfClosing)
-                deepest = std::max (deepest, ++depth);
-            else
-                deepest = std::max (deepest, depth + 1);
-        }
-    }
-    return deepest;
-}
-
-// The chunk's XML element, or nothing when the chunk breaks JUCE's binary-XML rules, is too large or
-// too deeply nested, or does not parse.
+// The chunk's XML element, or nothing when the chunk breaks JUCE's binary-XML rules (the byte count is
+// a signed count above zero), or its text fails the check that keeps JUCE's parser safe (size,
+// nesting, attribute count, UTF-8, no declarations, processing instructions or foreign entities), or
+// does not parse.
 std::unique_ptr<juce::XmlElement> readChunkXml (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
@@ -134,14 +67,17 @@ std::unique_ptr<juce::XmlElement> readChunkXml (const void* data, int sizeInByte
     const auto* bytes = static_cast<const char*> (data);
     if (juce::ByteOrder::littleEndianInt (bytes) != binaryXmlMagic)
         return {};
-    const auto declared = static_cast<std::size_t> (juce::ByteOrder::littleEndianInt (bytes + 4));
-    if (declared == 0)
+    const auto declared = static_cast<std::int32_t> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (declared <= 0)
         return {};
-    const std::size_t length = std::min (declared, static_cast<std::size_t> (sizeInBytes - 8));
-    if (length > juce::QMXAudioProcessor::maxChunkTextBytes
-        || elementNesting (bytes + 8, length, juce::QMXAudioProcessor::maxChunkNesting) > juce::QMXAudioProcessor::maxChunkNesting)
+    const auto length = std::min (static_cast<std::size_t> (declared), static_cast<std::size_t> (sizeInBytes - 8));
+    const auto text = kyr::platform::textBeforeZero ({ bytes + 8, length });
+    const kyr::platform::XmlTextLimits limits { juce::QMXAudioProcessor::maxChunkTextBytes, juce::QMXAudioProcessor::maxChunkNesting,
+                                                juce::QMXAudioProcessor::maxChunkAttributes };
+    if (! kyr::platform::checkXmlText (text, limits).empty())
         return {};
-    return juce::XmlDocument::parse (juce::String::fromUTF8 (bytes + 8, static_cast<int> (length)));
+    // Exactly the checked bytes, which are well-formed UTF-8, so decoding stops at their end.
+    return juce::XmlDocument::parse (juce::String (juce::CharPointer_UTF8 (text.data()), juce::CharPointer_UTF8 (text.data() + text.size())));
 }
 } // namespace
 

@@ -44,10 +44,12 @@ class QMXAudioProcessor : public AudioProcessor, public QMXSignals::Trackable
 {
 public:
     static constexpr int numParameters = 62;
-    // Largest XML text and deepest element nesting a host state chunk may carry: JUCE's parser recurses
-    // once per level, so deeper documents are refused before parsing.
+    // Largest XML text, deepest element nesting and most attributes a host state chunk may carry. A real
+    // chunk is a few kilobytes with 62 + 5 attributes and two levels; JUCE's parser recurses once per
+    // level, so deeper documents are refused before parsing.
     static constexpr std::size_t maxChunkTextBytes = 1024 * 1024;
     static constexpr int maxChunkNesting = 32;
+    static constexpr std::size_t maxChunkAttributes = 4096;
 
     using AudioParamsForUI = ::QMXAudioParamsForUI;
     using CPUUsage = ::QMXCPUUsage;

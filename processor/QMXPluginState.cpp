@@ -111,15 +111,10 @@ void QMXPluginState::restoreFromXml (const juce::XmlElement& element)
 {
     mMidiMap.clear();
     mMidiMapValid = false;
+    // Tag, attributes in order and children, copied in one pass over each list: looking attributes up
+    // by index and setting them one by one walks the lists again on every step, which made a restore
+    // quadratic in the attribute count.
     if (&element != &mState)
-    {
-        mState.removeAllAttributes();
-        mState.deleteAllChildElements();
-        mState.setTagName (element.getTagName());
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-            mState.setAttribute (element.getAttributeName (i), element.getAttributeValue (i));
-        for (const auto* child : element.getChildIterator())
-            mState.addChildElement (new juce::XmlElement (*child));
-    }
+        mState = element;
     restored.emit();
 }
