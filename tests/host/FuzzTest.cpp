@@ -3,6 +3,9 @@
 // --fuzz-count=N and --fuzz-seed=S (or set KYR_FUZZ_COUNT / KYR_FUZZ_SEED).
 
 #include "HostTestSupport.h"
+#include "formats/state/QMXVST3StateCheck.h"
+#include "formats/state/QMXVst2Bank.h"
+#include "platform/XmlTextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -83,19 +86,104 @@ juce::MemoryBlock mutate (const juce::MemoryBlock& base, std::mt19937& random)
     }
 }
 
-// Whether the plug-in takes the chunk: JUCE's binary XML ("VC2!", a little-endian unsigned byte count
-// above zero, the text cut to what the data holds) of a "MYPLUGINSETTINGS" element.
+// Whether the plug-in takes the chunk: JUCE's binary XML ("VC2!", a little-endian byte count read as
+// signed and above zero, the text cut to what the data holds and to its first zero byte) of a
+// "MYPLUGINSETTINGS" element, whose text passes the check that keeps JUCE's parser safe (the
+// plug-in's limits: 1 MiB, 32 levels, 4096 attributes).
 bool isOurChunk (const juce::MemoryBlock& chunk)
 {
     const auto* bytes = static_cast<const char*> (chunk.getData());
     if (chunk.getSize() <= 8 || std::memcmp (bytes, "VC2!", 4) != 0)
         return false;
-    const auto declared = static_cast<std::size_t> (juce::ByteOrder::littleEndianInt (bytes + 4));
-    if (declared == 0)
+    const auto declared = static_cast<std::int32_t> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (declared <= 0)
         return false;
-    const auto length = std::min (declared, chunk.getSize() - 8);
-    auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (bytes + 8, static_cast<int> (length)));
+    const auto text = kyr::platform::textBeforeZero ({ bytes + 8, std::min (static_cast<std::size_t> (declared), chunk.getSize() - 8) });
+    if (! kyr::platform::checkXmlText (text, { 1024 * 1024, 32, 4096 }).empty())
+        return false;
+    auto xml = juce::XmlDocument::parse (juce::String (juce::CharPointer_UTF8 (text.data()), juce::CharPointer_UTF8 (text.data() + text.size())));
     return xml != nullptr && xml->hasTagName ("MYPLUGINSETTINGS");
+}
+
+const juce::uint32 hostileLengths[] = { 0, 1, 7, 8, 159, 160, 0x7fffffff, 0x80000000, 0xfffffff0, 0xffffffff };
+
+juce::uint32 hostileLength (std::mt19937& random, std::size_t size)
+{
+    switch (random() % 4)
+    {
+        case 0: return static_cast<juce::uint32> (size + random() % 3 - 1);
+        case 1: return static_cast<juce::uint32> (random() % (size + 1));
+        default: return hostileLengths[random() % std::size (hostileLengths)];
+    }
+}
+
+void putBigEndian (juce::MemoryBlock& block, std::size_t at, juce::uint32 value)
+{
+    if (at + 4 <= block.getSize())
+        for (int k = 0; k < 4; ++k)
+            static_cast<juce::uint8*> (block.getData())[at + static_cast<std::size_t> (k)] = static_cast<juce::uint8> (value >> (24 - 8 * k));
+}
+
+void putLittleEndian (juce::MemoryBlock& block, std::size_t at, juce::uint64 value, int bytes)
+{
+    if (at + static_cast<std::size_t> (bytes) <= block.getSize())
+        for (int k = 0; k < bytes; ++k)
+            static_cast<juce::uint8*> (block.getData())[at + static_cast<std::size_t> (k)] = static_cast<juce::uint8> (value >> (8 * k));
+}
+
+// One mutation of a well-formed VST3 component state ("VstW", the bank, the plug-in's chunk, JUCE's
+// private data) at one of the layers JUCE's wrapper reads.
+juce::MemoryBlock mutateComponent (const juce::MemoryBlock& base, std::mt19937& random)
+{
+    juce::MemoryBlock out (base);
+    const auto size = out.getSize();
+    const auto pick = [&] (std::size_t n) { return n == 0 ? std::size_t { 0 } : static_cast<std::size_t> (random() % n); };
+    switch (random() % 8)
+    {
+        case 0: // the VstW header size
+            putBigEndian (out, 4, hostileLength (random, size));
+            return out;
+        case 1: // the bank's chunk size
+            putBigEndian (out, 16 + 156, hostileLength (random, size - 176));
+            return out;
+        case 2: // the private data's size
+            if (size >= 23)
+                putLittleEndian (out, size - 23, random() % 2 ? hostileLength (random, size) : (static_cast<juce::uint64> (random()) << 32 | random()), 8);
+            return out;
+        case 3: // bytes of the private data's tree, just before its size
+            for (int i = 0, n = 1 + static_cast<int> (pick (4)); i < n && size > 40; ++i)
+                static_cast<juce::uint8*> (out.getData())[size - 24 - pick (16)] = static_cast<juce::uint8> (random());
+            return out;
+        case 4: // a .vstpreset around it, with a damaged list offset or entry
+        {
+            auto preset = vstPresetFile (base);
+            const auto listAt = 48 + size;
+            switch (pick (3))
+            {
+                case 0: putLittleEndian (preset, 40, hostileLength (random, preset.getSize()), 4); break;
+                case 1: putLittleEndian (preset, listAt + 12, random() % 2 ? hostileLength (random, preset.getSize()) : ~0ull - pick (64), 8); break;
+                default: putLittleEndian (preset, listAt + 20, hostileLength (random, preset.getSize()), 8); break;
+            }
+            return preset;
+        }
+        case 5: // flipped bits anywhere
+            for (int i = 0, n = 1 + static_cast<int> (pick (8)); i < n; ++i)
+                static_cast<juce::uint8*> (out.getData())[pick (size)] ^= static_cast<juce::uint8> (1u << pick (8));
+            return out;
+        case 6: // cut short
+            out.setSize (pick (size + 1));
+            return out;
+        default: // random bytes behind a real header
+        {
+            juce::MemoryBlock noise (pick (2048));
+            for (std::size_t i = 0; i < noise.getSize(); ++i)
+                static_cast<juce::uint8*> (noise.getData())[i] = static_cast<juce::uint8> (random());
+            static const char* const headers[] { "VstW", "CcnK", "VST3", "VC2!" };
+            if (noise.getSize() >= 4)
+                std::memcpy (noise.getData(), headers[pick (4)], 4);
+            return noise;
+        }
+    }
 }
 } // namespace
 
@@ -162,6 +250,101 @@ TEST_P (HostFuzz, RandomHostStatesNeverCrash)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostFuzz, ::testing::ValuesIn (bothFormats),
                           [] (const auto& info) { return std::string (formatName (info.param)); });
+
+// The layers JUCE's VST3 wrapper reads before the plug-in sees its chunk, mutated: no crash (also under
+// AddressSanitizer), and a state that the layer check refuses changes nothing.
+TEST (HostStateFuzz, Vst3ComponentStatesNeverCrashAndARefusalChangesNothing)
+{
+    auto plugin = load (PluginFormat::vst3);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+    std::mt19937 random (fuzzSeed() + 3);
+    setRandomValues (*plugin, random);
+    const auto base = componentStateOf (hostState (*plugin));
+    ASSERT_TRUE (QMXVST3StateCheck::check ({ static_cast<const char*> (base.getData()), base.getSize() }).empty());
+    const auto good = vst3HostState (base);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    int refused = 0;
+    const int count = fuzzCount (300);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto input = mutateComponent (base, random);
+        const auto before = ownChunk (PluginFormat::vst3, *plugin);
+        const auto state = vst3HostState (input);
+        plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        if (! QMXVST3StateCheck::check ({ static_cast<const char*> (input.getData()), input.getSize() }).empty())
+        {
+            ++refused;
+            ASSERT_EQ (ownChunk (PluginFormat::vst3, *plugin), before) << "refused input " << i << " changed the state";
+        }
+        for (int p = 0; p < ourParameterCount; ++p)
+        {
+            const float v = plugin->getParameters()[p]->getValue();
+            ASSERT_TRUE (v >= 0.0f && v <= 1.0f) << "input " << i << " parameter " << p << " = " << v;
+        }
+        block.clear();
+        plugin->processBlock (block, midi);
+        ASSERT_TRUE (allFinite (block)) << "input " << i;
+        // back to the good state now and then, so mutations keep starting from rich content
+        if (i % 16 == 15)
+            plugin->setStateInformation (good.getData(), static_cast<int> (good.getSize()));
+    }
+    EXPECT_GT (refused, count / 4) << "the mutations should mostly damage a layer";
+}
+
+// Saved VST2 banks and programs, mutated, as a hosting tool hands them to JUCE's VST2 host: only those
+// the bank check passes go on, and those must never make JUCE's host read outside them.
+TEST (HostStateFuzz, Vst2BanksThatPassTheCheckAreReadWithinTheirBytes)
+{
+    auto plugin = load (PluginFormat::vst2);
+    ASSERT_NE (plugin, nullptr);
+    std::mt19937 random (fuzzSeed() + 4);
+    const auto chunkBank = hostState (*plugin);
+    // A bank of two parameter programs of 62 values, as a VST2 host without chunks saves it. Both
+    // records start "CcnK", the size after that field, their kind, version 1, the id, the plug-in's
+    // version and a count (of parameters or programs).
+    const auto head = [] (juce::MemoryOutputStream& out, const char* kind, std::size_t bytes, int count) {
+        out.write ("CcnK", 4);
+        out.writeIntBigEndian (static_cast<int> (bytes - 8));
+        out.write (kind, 4);
+        out.writeIntBigEndian (1);
+        out.write ("QNR7", 4);
+        out.writeIntBigEndian (0x30e00);
+        out.writeIntBigEndian (count);
+    };
+    juce::MemoryOutputStream program, programs;
+    head (program, "FxCk", 56 + 62 * 4, 62);
+    program.writeRepeatedByte (0, 28);
+    for (int p = 0; p < 62; ++p)
+        program.writeFloatBigEndian (0.5f);
+    head (programs, "FxBk", 156 + 2 * program.getDataSize(), 2);
+    programs.writeRepeatedByte (0, 128);
+    programs << program.getMemoryBlock() << program.getMemoryBlock();
+    const juce::MemoryBlock bases[] { chunkBank, programs.getMemoryBlock(),
+                                      juce::MemoryBlock (static_cast<const char*> (programs.getData()) + 156, programs.getDataSize() - 156) };
+    int passed = 0;
+    const int count = fuzzCount (300);
+    for (int i = 0; i < count; ++i)
+    {
+        juce::MemoryBlock input (bases[random() % std::size (bases)]);
+        const auto size = input.getSize();
+        switch (random() % 4)
+        {
+            case 0: putBigEndian (input, 24, hostileLength (random, 4)); break;          // program count / parameter count
+            case 1: putBigEndian (input, 156, hostileLength (random, size)); break;      // chunk size / first program
+            case 2: putBigEndian (input, 156 + 24, hostileLength (random, 62)); break;   // first program's parameter count
+            default: input.setSize (random() % (size + 1)); break;
+        }
+        if (! QMXVst2Bank::checkSavedState ({ static_cast<const char*> (input.getData()), input.getSize() }, plugin->getCurrentProgram()).empty())
+            continue;
+        ++passed;
+        plugin->setStateInformation (input.getData(), static_cast<int> (input.getSize()));
+        for (int p = 0; p < ourParameterCount; ++p)
+            ASSERT_TRUE (plugin->getParameters()[p]->getValue() >= 0.0f && plugin->getParameters()[p]->getValue() <= 1.0f) << i;
+    }
+    EXPECT_GT (passed, 0);
+}
 
 // Preset files, mutated, in place before an instance starts: no crash, and the files keep their bytes
 // unless an old "6102" file was migrated.

@@ -112,12 +112,7 @@ juce::MemoryBlock unwrapChunk (PluginFormat format, const juce::MemoryBlock& hos
         bank = hostState;
     else
     {
-        auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
-        if (xml == nullptr || ! xml->hasTagName ("VST3PluginState") || xml->getChildByName ("IComponent") == nullptr)
-            return {};
-        juce::MemoryBlock component;
-        if (! component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()))
-            return {};
+        const auto component = componentStateOf (hostState);
         const auto* bytes = static_cast<const char*> (component.getData());
         if (component.getSize() < vstwHeaderBytes || std::memcmp (bytes, "VstW", 4) != 0)
             return {};
@@ -159,11 +154,44 @@ juce::MemoryBlock wrapChunk (PluginFormat format, const juce::MemoryBlock& chunk
     putBigEndian (component, 1);
     putBigEndian (component, 0);
     component << bank.getMemoryBlock();
+    return vst3HostState (component.getMemoryBlock());
+}
+
+juce::MemoryBlock componentStateOf (const juce::MemoryBlock& vst3State)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (vst3State.getData(), static_cast<int> (vst3State.getSize()));
+    if (xml == nullptr || ! xml->hasTagName ("VST3PluginState") || xml->getChildByName ("IComponent") == nullptr)
+        return {};
+    juce::MemoryBlock component;
+    if (! component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()))
+        return {};
+    return component;
+}
+
+juce::MemoryBlock vst3HostState (const juce::MemoryBlock& componentState)
+{
     juce::XmlElement xml ("VST3PluginState");
-    xml.createNewChildElement ("IComponent")->addTextElement (component.getMemoryBlock().toBase64Encoding());
+    xml.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
     juce::MemoryBlock state;
     juce::AudioProcessor::copyXmlToBinary (xml, state);
     return state;
+}
+
+juce::MemoryBlock vstPresetFile (const juce::MemoryBlock& componentState)
+{
+    juce::MemoryOutputStream preset;
+    preset.write ("VST3", 4);
+    preset.writeInt (1);
+    preset.writeRepeatedByte ('A', 32); // the class id
+    preset.writeInt (48 + static_cast<int> (componentState.getSize()));
+    preset.writeInt (0);
+    preset << componentState;
+    preset.write ("List", 4);
+    preset.writeInt (1);
+    preset.write ("Comp", 4);
+    preset.writeInt64 (48);
+    preset.writeInt64 (static_cast<juce::int64> (componentState.getSize()));
+    return preset.getMemoryBlock();
 }
 
 juce::MemoryBlock hostState (juce::AudioPluginInstance& plugin)

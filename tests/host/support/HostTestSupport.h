@@ -42,6 +42,13 @@ void pump (int milliseconds = 10);
 juce::MemoryBlock unwrapChunk (PluginFormat format, const juce::MemoryBlock& hostState);
 // A host state of the format that carries the chunk.
 juce::MemoryBlock wrapChunk (PluginFormat format, const juce::MemoryBlock& chunk);
+// The component state inside a VST3 host state (what the host hands IComponent::setState), empty when
+// the host state is not well formed; and a VST3 host state carrying the given component state.
+juce::MemoryBlock componentStateOf (const juce::MemoryBlock& vst3State);
+juce::MemoryBlock vst3HostState (const juce::MemoryBlock& componentState);
+// A .vstpreset file holding the component state: the header, the state at 48, then the chunk list
+// ("List", one entry "Comp" with the state's 64-bit offset and size).
+juce::MemoryBlock vstPresetFile (const juce::MemoryBlock& componentState);
 juce::MemoryBlock hostState (juce::AudioPluginInstance& plugin);
 juce::MemoryBlock ownChunk (PluginFormat format, juce::AudioPluginInstance& plugin);
 void restoreChunk (PluginFormat format, juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk);
