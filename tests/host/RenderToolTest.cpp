@@ -2,10 +2,22 @@
 // and the WAV it writes.
 
 #include "HostTestSupport.h"
+#include "tests/support/TestTime.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace hosttest;
 
@@ -13,21 +25,73 @@ namespace
 {
 struct Run
 {
-    int exitCode = -1;
+    int exitCode = -1; // -1 when the tool did not exit by itself
+    int signal = 0;    // the signal that ended it, 0 when it exited
+    bool timedOut = false;
     juce::String output;
 };
 
-Run runRender (juce::StringArray args)
+// Runs the tool, collecting its standard output, and waits for it to end; one still running at the
+// deadline is killed and reported. A crash shows as the signal that ended it, never as an exit code.
+Run runRender (juce::StringArray args, int deadlineMs = 120000)
 {
     args.insert (0, KYR_RENDER_TOOL);
-    juce::ChildProcess process;
+    std::vector<std::string> strings;
+    for (const auto& arg : args)
+        strings.push_back (arg.toStdString());
+    std::vector<char*> argv;
+    for (auto& arg : strings)
+        argv.push_back (arg.data());
+    argv.push_back (nullptr);
+
     Run run;
-    if (! process.start (args, juce::ChildProcess::wantStdOut))
+    int out[2];
+    if (::pipe2 (out, O_CLOEXEC) != 0)
         return run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    run.exitCode = static_cast<int> (process.getExitCode());
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init (&actions);
+    ::posix_spawn_file_actions_adddup2 (&actions, out[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy (&actions);
+    ::close (out[1]);
+    if (spawned != 0)
+    {
+        ::close (out[0]);
+        return run;
+    }
+    std::string output;
+    std::thread reader ([&output, fd = out[0]] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read (fd, buffer, sizeof (buffer))) > 0;)
+            output.append (buffer, static_cast<std::size_t> (n));
+    });
+    int status = 0;
+    if (! testsupport::waitFor ([&] { return ::waitpid (pid, &status, WNOHANG) == pid; }, deadlineMs, 5))
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, &status, 0);
+        run.timedOut = true;
+    }
+    reader.join();
+    ::close (out[0]);
+    run.output = juce::String::fromUTF8 (output.data(), static_cast<int> (output.size()));
+    if (WIFEXITED (status))
+        run.exitCode = WEXITSTATUS (status);
+    if (WIFSIGNALED (status))
+        run.signal = WTERMSIG (status);
     return run;
+}
+
+juce::File corpus (const char* relative) { return juce::File (KYR_TEST_CORPUS).getChildFile (relative); }
+
+juce::String describe (const Run& run)
+{
+    if (run.timedOut)
+        return "timed out";
+    if (run.signal != 0)
+        return "killed by signal " + juce::String (run.signal);
+    return "exit " + juce::String (run.exitCode) + ": " + run.output;
 }
 } // namespace
 
@@ -104,4 +168,71 @@ TEST (RenderTool, AppliesTheNamedPresetOfAPresetFile)
     ASSERT_EQ (coloured.exitCode, 0) << coloured.output;
     EXPECT_FALSE (coloured.output.contains ("peak -6.02 dBFS")) << coloured.output;
     EXPECT_EQ (render (":Missing").exitCode, 1);
+}
+
+// A saved host state of each format is restored before rendering: one with Master off leaves the
+// impulse unchanged.
+TEST (RenderTool, RestoresASavedStateOfEitherFormat)
+{
+    for (auto format : bothFormats)
+    {
+        auto plugin = load (format);
+        ASSERT_NE (plugin, nullptr);
+        plugin->getParameters()[0]->setValueNotifyingHost (0.0f);
+        const auto saved = hostState (*plugin);
+        const auto state = testHome().getChildFile (juce::String ("saved-") + formatName (format) + ".state");
+        ASSERT_TRUE (state.replaceWithData (saved.getData(), saved.getSize()));
+        const auto run = runRender ({ builtPlugin (format).getFullPathName(), "--signal", "impulse", "--seconds", "0.2", "--state",
+                                      state.getFullPathName(), "--out", testHome().getChildFile ("state.wav").getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << formatName (format) << ": " << describe (run);
+        EXPECT_TRUE (run.output.contains ("peak -6.02 dBFS")) << run.output;
+    }
+}
+
+// --state, --preset and --in used to read FIFOs and devices without end; each is now refused at once.
+TEST (RenderTool, InputFilesMustBeRegularFiles)
+{
+    const auto fifo = testHome().getChildFile ("render-fifo");
+    fifo.deleteFile();
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto plugin = builtPlugin (PluginFormat::vst2).getFullPathName();
+    const auto out = testHome().getChildFile ("special.wav").getFullPathName();
+    for (const auto& special : { fifo.getFullPathName(), juce::String ("/dev/zero") })
+        for (const char* option : { "--state", "--preset", "--in" })
+        {
+            const auto run = runRender ({ plugin, option, special, "--seconds", "0.1", "--out", out }, 30000);
+            EXPECT_EQ (run.exitCode, 1) << option << " " << special << ": " << describe (run);
+        }
+    fifo.deleteFile();
+}
+
+// Damaged saved states are refused before JUCE's host reads them: VST2 banks and programs whose counts
+// lie beyond their bytes (which crashed JUCE's VST2 loader), and a VST3 state carrying the DOCTYPE
+// chunk (which overflowed the stack of JUCE's XML parser in the tool itself).
+TEST (RenderTool, DamagedSavedStatesAreRefused)
+{
+    const auto out = testHome().getChildFile ("damaged.wav").getFullPathName();
+    for (const auto* name : { "fxb/program-parameter-count.fxp", "fxb/bank-program-stride.fxb", "fxb/chunk-bank-shorter-than-its-header.fxb" })
+    {
+        const auto run = runRender ({ builtPlugin (PluginFormat::vst2).getFullPathName(), "--state", corpus (name).getFullPathName(),
+                                      "--seconds", "0.1", "--out", out }, 60000);
+        EXPECT_EQ (run.exitCode, 1) << name << ": " << describe (run);
+    }
+    juce::MemoryBlock doctype;
+    ASSERT_TRUE (corpus ("chunks/doctype-entity-recursion.chunk").loadFileAsData (doctype));
+    const auto state = testHome().getChildFile ("doctype.vst3state");
+    ASSERT_TRUE (state.replaceWithData (doctype.getData(), doctype.getSize()));
+    const auto run = runRender ({ builtPlugin (PluginFormat::vst3).getFullPathName(), "--state", state.getFullPathName(),
+                                  "--seconds", "0.1", "--out", out }, 60000);
+    EXPECT_EQ (run.exitCode, 1) << describe (run);
+}
+
+// A WAV header claiming 2 GB for one second of audio used to be believed: with a long --seconds the
+// tool set out to render an hour.
+TEST (RenderTool, AWavHeaderIsCheckedAgainstTheFileSize)
+{
+    const auto run = runRender ({ builtPlugin (PluginFormat::vst2).getFullPathName(), "--in", corpus ("wav/one-second-claiming-2gb.wav").getFullPathName(),
+                                  "--seconds", "3600", "--out", testHome().getChildFile ("claimed.wav").getFullPathName() }, 60000);
+    EXPECT_EQ (run.exitCode, 1) << describe (run);
+    EXPECT_TRUE (run.output.isEmpty()) << "nothing rendered";
 }

@@ -2,6 +2,7 @@
 
 #include "definition/QMXParameterHelpers.h"
 #include "definition/QMXProductTables.h"
+#include "tools/pluginhost/KyrInputFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,14 +20,12 @@ float hostValueForPlain (int index, float plain)
 bool readPresetValues (const juce::File& file, const juce::String& name, std::map<int, float>& values,
                        juce::String& error)
 {
-    if (! file.existsAsFile())
-    {
-        error = "no such preset file: " + file.getFullPathName();
+    std::string text;
+    if (! readInputFile (file, maxPresetFileBytes, "preset file", text, error))
         return false;
-    }
     try
     {
-        const auto document = nlohmann::json::parse (file.loadFileAsString().toStdString());
+        const auto document = nlohmann::json::parse (text);
         for (const auto& section : document.at (pluginCode).at ("sections"))
         {
             if (! section.contains ("presets"))

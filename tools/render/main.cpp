@@ -4,6 +4,7 @@
 #include "tools/pluginhost/KyrAudioSummary.h"
 #include "tools/pluginhost/KyrHostedPlugin.h"
 #include "tools/pluginhost/KyrPresetValues.h"
+#include "tools/pluginhost/KyrSavedState.h"
 #include "tools/pluginhost/KyrTestSignals.h"
 #include "tools/render/KyrRenderOptions.h"
 
@@ -11,6 +12,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace
 {
@@ -32,12 +34,28 @@ int fail (int code, const juce::String& message)
 bool readInput (const juce::File& file, int channels, double seconds, juce::AudioBuffer<float>& buffer,
                 double& sampleRate, juce::String& error)
 {
+    // Opening a FIFO or a device for reading can block for ever: only a regular file is opened.
+    std::error_code statusError;
+    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), statusError))
+    {
+        error = "not a regular file: " + file.getFullPathName();
+        return false;
+    }
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
     {
         error = "cannot read audio from " + file.getFullPathName();
+        return false;
+    }
+    // The header's length is only a claim: the samples must be in the file (the formats read here
+    // store them uncompressed).
+    const auto frameBytes = static_cast<juce::int64> (reader->numChannels) * ((reader->bitsPerSample + 7) / 8);
+    if (reader->lengthInSamples < 0 || frameBytes <= 0 || reader->lengthInSamples > file.getSize() / frameBytes)
+    {
+        error = file.getFullPathName() + ": the header claims " + juce::String (reader->lengthInSamples)
+                + " sample frames, more than the file's " + juce::String (file.getSize()) + " bytes hold";
         return false;
     }
     sampleRate = reader->sampleRate;
@@ -102,10 +120,14 @@ int main (int argc, char* argv[])
 
     if (options.stateFile != juce::File())
     {
-        juce::MemoryBlock state;
-        if (! options.stateFile.loadFileAsData (state))
-            return fail (fileError, "cannot read the state file " + options.stateFile.getFullPathName());
-        plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        std::string state;
+        if (! kyr::host::readSavedState (options.stateFile, state, error))
+            return fail (fileError, error);
+        // JUCE's hosts trust the lengths inside a saved state: it is checked before they see it.
+        const auto refusal = kyr::host::checkSavedState (kyr::host::formatForFile (options.plugin), state, plugin->getCurrentProgram());
+        if (refusal.isNotEmpty())
+            return fail (fileError, options.stateFile.getFullPathName() + ": " + refusal);
+        plugin->setStateInformation (state.data(), static_cast<int> (state.size()));
     }
     const auto parameters = plugin->getParameters();
     const auto setParameter = [&] (int index, float hostValue) {
