@@ -467,6 +467,20 @@ TEST_F (PresetControllerTest, SavingIntoAFileWithAMalformedEntryListsThePresetAn
     EXPECT_EQ (json::parse (readText (userFile))["QNR7"]["sections"][0]["presets"][1], bad);
 }
 
+// A save whose file cannot be read back (here another writer spoils it right after the rename) is a
+// failure to report: the preset is not in the list the user sees.
+TEST_F (PresetControllerTest, ASaveThatCannotBeReadBackIsReported)
+{
+    writeText (userFile, document ({ section ("User", { preset ("A", "a") }) }).dump());
+    auto c = makeController (kyr::platform::AtomicFileWriter ([this] (kyr::platform::AtomicWriteStep step) {
+        if (step == kyr::platform::AtomicWriteStep::syncFolder)
+            TemporaryFolder::write (userFile.getFullPathName().toStdString(), "{ spoilt");
+        return false;
+    }));
+    EXPECT_THROW (c->writeUserPreset ("P", "", "", "p-id", values), std::runtime_error);
+    EXPECT_FALSE (c->findPresetIndex ("p-id").isValid());
+}
+
 // A user file that is a link (to a synced folder, say) stays a link: the file it names is rewritten.
 TEST_F (PresetControllerTest, AUserFileThatIsASymbolicLinkIsWrittenThrough)
 {
