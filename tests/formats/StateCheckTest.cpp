@@ -63,7 +63,8 @@ TEST (Vst2BankCheck, SavedStatesPassOnlyWhenEveryCountFits)
     EXPECT_FALSE (QMXVst2Bank::checkSavedState (programBank (2, programs), -1).empty());
 
     std::string_view found;
-    ASSERT_TRUE (QMXVst2Bank::chunkOfBank (chunkBank (payload) + "trailing", found).empty());
+    const auto bank = chunkBank (payload) + "trailing";
+    ASSERT_TRUE (QMXVst2Bank::chunkOfBank (bank, found).empty());
     EXPECT_EQ (found, payload);
 }
 
