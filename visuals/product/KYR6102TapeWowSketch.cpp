@@ -148,5 +148,5 @@ void KYR6102TapeWowSketch::draw (QMXCanvas* canvas)
     for (std::uint32_t i = 0; i < mNumPoints; ++i)
         mPoints[i] = { mX.data[i], height - mY.data[i] };
     mTracePath = buildSmoothCurve (mPoints.data(), mNumPoints, mCurveScratch);
-    canvas->drawPath (mTracePath, trace);
+    canvas->drawTrace (mTracePath, trace);
 }
