@@ -92,8 +92,8 @@ void QMXAudioProcessorEditor::takeAudioFacts()
     const auto* record = mProcessor.getUIParamsForTimer().read();
     if (record == nullptr)
         return;
-    const auto facts = std::make_shared<const QMXAudioProcessor::AudioParamsForUI> (*record);
-    const QMSketchAudioParams& audio = *facts;
+    // the record stays ours until the next read: compared in place, it costs the tick no copy
+    const QMSketchAudioParams& audio = *record;
     if (mAudioFactsValid && audio == mAudioFacts)
         return;
     mAudioFacts = audio;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <cstdint>
 
 namespace kyr::canvas
 {
@@ -134,6 +135,65 @@ cairo_surface_t* makeDropShadow (cairo_surface_t* layer, const QMXImageFilter& f
     cairo_surface_destroy (alpha);
     return result;
 }
+
+// pixman's 8-bit product with rounding: a·b / 255
+inline std::uint32_t multiply (std::uint32_t a, std::uint32_t b) noexcept
+{
+    const std::uint32_t t = a * b + 0x80u;
+    return (t + (t >> 8)) >> 8;
+}
+
+// dst = (colour IN coverage) OVER dst on premultiplied ARGB, with pixman's rounding, so the result is the
+// one Cairo gives for the same stroke
+inline std::uint32_t overWithCoverage (std::uint32_t colour, std::uint32_t coverage, std::uint32_t dst) noexcept
+{
+    const std::uint32_t inverse = 255u - multiply (colour >> 24, coverage);
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const std::uint32_t c = multiply ((colour >> shift) & 0xFFu, coverage) + multiply ((dst >> shift) & 0xFFu, inverse);
+        out |= std::min (c, 255u) << shift;
+    }
+    return out;
+}
+
+// an A8 or ARGB32 scratch surface at least w x h, kept in slot
+cairo_surface_t* scratchSurface (cairo_surface_t*& slot, cairo_format_t format, int w, int h)
+{
+    if (slot != nullptr && (cairo_image_surface_get_width (slot) < w || cairo_image_surface_get_height (slot) < h))
+    {
+        cairo_surface_destroy (slot);
+        slot = nullptr;
+    }
+    if (slot == nullptr)
+    {
+        slot = cairo_image_surface_create (format, w, h);
+        if (cairo_surface_status (slot) != CAIRO_STATUS_SUCCESS)
+        {
+            cairo_surface_destroy (slot);
+            slot = nullptr;
+        }
+    }
+    return slot;
+}
+
+// the clip as one rectangle of whole device pixels, or false when it is anything else
+bool pixelAlignedClip (cairo_t* cr, IntRect& clip)
+{
+    cairo_save (cr);
+    cairo_identity_matrix (cr);
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list (cr);
+    cairo_restore (cr);
+    bool aligned = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles == 1;
+    if (aligned)
+    {
+        const auto& r = list->rectangles[0];
+        aligned = r.x == std::floor (r.x) && r.y == std::floor (r.y) && r.width == std::floor (r.width) && r.height == std::floor (r.height);
+        clip = { static_cast<int> (r.x), static_cast<int> (r.y), static_cast<int> (r.width), static_cast<int> (r.height) };
+    }
+    cairo_rectangle_list_destroy (list);
+    return aligned;
+}
 } // namespace
 
 QMXCanvas::QMXCanvas (_cairo_surface* target) : mCairo (cairo_create (target))
@@ -144,6 +204,9 @@ QMXCanvas::~QMXCanvas()
 {
     restoreToCount (1);
     cairo_destroy (mCairo);
+    for (auto* scratch : { mCoverage, mGradientRow })
+        if (scratch != nullptr)
+            cairo_surface_destroy (scratch);
 }
 
 int QMXCanvas::save()
@@ -468,8 +531,100 @@ void QMXCanvas::drawPath (const QMXPath& path, const QMXPaint& paint)
             return;
         }
     }
+    if (drawHorizontalGradientStroke (*shape, paint, deviceBounds))
+        return;
     setSource (paint);
     renderCoverage (mCairo, *shape, paint);
+}
+
+void QMXCanvas::drawTrace (const QMXPath& path, const QMXPaint& paint)
+{
+    if (path.isEmpty() || ! isInvertible (mMatrix))
+        return;
+    constexpr float deviceTolerance = 0.1f;
+    const auto polyline = path.toPolyline (deviceTolerance / resolutionScale (mMatrix));
+    if (! path.hasCurves() || paint.getStyle() != QMXPaintStyle::stroke || paint.getStrokeJoin() == QMXStrokeJoin::round)
+    {
+        drawPath (polyline, paint);
+        return;
+    }
+    // Cairo strokes the inside of a curve with round joins between its pieces, whatever the paint's
+    // join; the flattened pieces keep that, so a curve that turns sharply keeps its rounded tip
+    QMXPaint rounded = paint;
+    rounded.setStrokeJoin (QMXStrokeJoin::round);
+    drawPath (polyline, rounded);
+}
+
+bool QMXCanvas::drawHorizontalGradientStroke (const QMXPath& path, const QMXPaint& paint, const QMXRect& deviceBounds)
+{
+    const auto* shader = paint.getShader();
+    if (paint.getStyle() != QMXPaintStyle::stroke || shader == nullptr || ! shader->isHorizontalUnder (mMatrix)
+        || paint.getBlendMode() != QMXBlendMode::srcOver
+        || std::any_of (mStack.begin(), mStack.end(), [] (const SaveRecord& r) { return r.layer; }))
+        return false;
+    cairo_surface_t* target = cairo_get_target (mCairo);
+    if (cairo_surface_get_type (target) != CAIRO_SURFACE_TYPE_IMAGE || cairo_image_surface_get_format (target) != CAIRO_FORMAT_ARGB32)
+        return false;
+    IntRect clip;
+    if (! pixelAlignedClip (mCairo, clip))
+        return false;
+
+    const auto bounds = roundOut (deviceBounds);
+    const int left = std::max (bounds.x, clip.x), top = std::max (bounds.y, clip.y);
+    const int w = std::min (bounds.x + bounds.w, clip.x + clip.w) - left;
+    const int h = std::min (bounds.y + bounds.h, clip.y + clip.h) - top;
+    if (w <= 0 || h <= 0)
+        return true;
+    cairo_surface_t* coverage = scratchSurface (mCoverage, CAIRO_FORMAT_A8, w, h);
+    cairo_surface_t* row = scratchSurface (mGradientRow, CAIRO_FORMAT_ARGB32, left + w, 1);
+    if (coverage == nullptr || row == nullptr)
+        return false;
+
+    cairo_surface_flush (coverage);
+    auto* coverageData = cairo_image_surface_get_data (coverage);
+    const int coverageStride = cairo_image_surface_get_stride (coverage);
+    for (int y = 0; y < h; ++y)
+        std::fill_n (coverageData + static_cast<std::ptrdiff_t> (y) * coverageStride, w, std::uint8_t { 0 });
+    cairo_surface_mark_dirty (coverage);
+    cairo_t* cr = cairo_create (coverage);
+    cairo_rectangle (cr, 0, 0, w, h);
+    cairo_clip (cr);
+    cairo_translate (cr, -left, -top);
+    const auto m = toCairo (mMatrix);
+    cairo_transform (cr, &m);
+    cairo_set_source_rgba (cr, 0.0, 0.0, 0.0, 1.0);
+    renderCoverage (cr, path, paint);
+    cairo_destroy (cr);
+    cairo_surface_flush (coverage);
+
+    // the gradient's colours along device x, from x = 0 so they are evaluated exactly as on the target
+    cr = cairo_create (row);
+    cairo_translate (cr, 0.0, -top);
+    cairo_transform (cr, &m);
+    cairo_pattern_t* pattern = paint.getShader()->createPattern (paint.getAlpha() / 255.0f);
+    cairo_set_source (cr, pattern);
+    cairo_pattern_destroy (pattern);
+    cairo_set_operator (cr, CAIRO_OPERATOR_SOURCE);
+    cairo_identity_matrix (cr);
+    cairo_rectangle (cr, left, 0, w, 1);
+    cairo_fill (cr);
+    cairo_destroy (cr);
+    cairo_surface_flush (row);
+
+    cairo_surface_flush (target);
+    const auto* colours = reinterpret_cast<const std::uint32_t*> (cairo_image_surface_get_data (row)) + left;
+    auto* targetData = cairo_image_surface_get_data (target);
+    const int targetStride = cairo_image_surface_get_stride (target);
+    for (int y = 0; y < h; ++y)
+    {
+        const auto* cover = coverageData + static_cast<std::ptrdiff_t> (y) * coverageStride;
+        auto* out = reinterpret_cast<std::uint32_t*> (targetData + static_cast<std::ptrdiff_t> (top + y) * targetStride) + left;
+        for (int x = 0; x < w; ++x)
+            if (cover[x] != 0)
+                out[x] = overWithCoverage (colours[x], cover[x], out[x]);
+    }
+    cairo_surface_mark_dirty_rectangle (target, left, top, w, h);
+    return true;
 }
 
 void QMXCanvas::drawBlurred (const QMXPath& path, const QMXPaint& paint, const QMXRect& shapeBounds, float sigma)

@@ -81,6 +81,10 @@ public:
     void drawLine (float x0, float y0, float x1, float y1, const QMXPaint& paint);
     void drawPolyline (std::span<const QMXPoint> points, const QMXPaint& paint);
     void drawPath (const QMXPath& path, const QMXPaint& paint);
+    // drawPath for long traces of short pieces (response curves, scopes): the path is first turned into
+    // straight segments within a tenth of a device pixel of it (the tolerance Cairo flattens curves to),
+    // with nearly straight runs merged, as a stroke's cost grows with its segment count
+    void drawTrace (const QMXPath& path, const QMXPaint& paint);
     // glyph runs with their origin at (x, y) (QMXCanvasText.cpp)
     void drawTextBlob (const QMXTextBlob& blob, float x, float y, const QMXPaint& paint);
 
@@ -108,10 +112,20 @@ private:
     // fills or strokes the path on cr as the paint says, with cr's matrix already the canvas matrix
     void renderCoverage (_cairo* cr, const QMXPath& path, const QMXPaint& paint) const;
     void drawBlurred (const QMXPath& path, const QMXPaint& paint, const QMXRect& deviceBounds, float deviceSigma);
+    // A stroke with a gradient that only varies along device x, drawn as Cairo would draw it (but for a
+    // colour level here and there where Cairo's stepping along a span rounds differently) without Cairo
+    // evaluating the gradient once per covered span: the coverage goes into an
+    // A8 scratch surface, one row of the gradient into another, and the two are composited here.
+    // Returns false, having drawn nothing, where that does not apply (a layer open, a clip that is not
+    // whole pixels, another blend mode).
+    bool drawHorizontalGradientStroke (const QMXPath& path, const QMXPaint& paint, const QMXRect& deviceBounds);
     void compositeLayer (const SaveRecord& record);
 
     _cairo* mCairo;
     QMXMatrix mMatrix;
     std::vector<SaveRecord> mStack;
+    // scratch surfaces of drawHorizontalGradientStroke, kept between draws (null until first needed)
+    _cairo_surface* mCoverage = nullptr;
+    _cairo_surface* mGradientRow = nullptr;
 };
 } // namespace kyr::canvas

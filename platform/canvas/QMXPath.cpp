@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace kyr::canvas
 {
@@ -378,5 +379,150 @@ int QMXPath::conicToQuads (QMXPoint p0, QMXPoint p1, QMXPoint p2, float weight, 
         out[2 + 2 * i] = pieces[i].p2;
     }
     return count;
+}
+} // namespace kyr::canvas
+
+namespace kyr::canvas
+{
+namespace
+{
+float length (QMXPoint v) noexcept { return std::hypot (v.x, v.y); }
+float cross (QMXPoint a, QMXPoint b) noexcept { return a.x * b.y - a.y * b.x; }
+QMXPoint minus (QMXPoint a, QMXPoint b) noexcept { return { a.x - b.x, a.y - b.y }; }
+
+// the second difference a - 2b + c, whose size bounds how far a Bezier strays from its chords
+float bend (QMXPoint a, QMXPoint b, QMXPoint c) noexcept { return length ({ a.x - 2.0f * b.x + c.x, a.y - 2.0f * b.y + c.y }); }
+
+// pieces for a Bezier of the given degree to stay within tolerance of its chords (Wang's formula)
+int piecesFor (float bendSize, int degree, float tolerance) noexcept
+{
+    const float n = std::ceil (std::sqrt (static_cast<float> (degree * (degree - 1)) / 8.0f * bendSize / tolerance));
+    return std::isfinite (n) ? static_cast<int> (std::clamp (n, 1.0f, 256.0f)) : 1;
+}
+
+void flattenQuad (const QMXPoint* q, float tolerance, std::vector<QMXPoint>& out)
+{
+    const int pieces = piecesFor (bend (q[0], q[1], q[2]), 2, tolerance);
+    for (int i = 1; i <= pieces; ++i)
+    {
+        const float t = static_cast<float> (i) / static_cast<float> (pieces), u = 1.0f - t;
+        out.push_back ({ u * u * q[0].x + 2.0f * u * t * q[1].x + t * t * q[2].x, u * u * q[0].y + 2.0f * u * t * q[1].y + t * t * q[2].y });
+    }
+}
+
+void flattenCubic (const QMXPoint* c, float tolerance, std::vector<QMXPoint>& out)
+{
+    const int pieces = piecesFor (std::max (bend (c[0], c[1], c[2]), bend (c[1], c[2], c[3])), 3, tolerance);
+    for (int i = 1; i <= pieces; ++i)
+    {
+        const float t = static_cast<float> (i) / static_cast<float> (pieces), u = 1.0f - t;
+        const float a = u * u * u, b = 3.0f * u * u * t, d = 3.0f * u * t * t, e = t * t * t;
+        out.push_back ({ a * c[0].x + b * c[1].x + d * c[2].x + e * c[3].x, a * c[0].y + b * c[1].y + d * c[2].y + e * c[3].y });
+    }
+}
+
+// Appends the points of run that a polyline within tolerance of it needs, the first and last always.
+// From each kept point the directions that reach every later point within tolerance narrow to a wedge;
+// the run ends at the last point inside it, or where the points turn back towards the kept one. A
+// skipped point lies within tolerance of the new segment's line and at most tolerance beyond its end,
+// so within tolerance x sqrt(2) of the segment.
+void keepNeeded (const std::vector<QMXPoint>& run, float tolerance, QMXPath& out)
+{
+    const std::size_t n = run.size();
+    std::size_t anchor = 0;
+    while (anchor + 1 < n)
+    {
+        const QMXPoint a = run[anchor];
+        bool wedge = false;
+        QMXPoint low {}, high {};
+        float farthest = 0.0f;
+        std::size_t end = anchor + 1;
+        for (std::size_t k = anchor + 1; k < n; ++k)
+        {
+            const QMXPoint v = minus (run[k], a);
+            const float d = length (v);
+            if (k > anchor + 1 && d < farthest - tolerance)
+                break;
+            if (d > tolerance)
+            {
+                if (wedge && ! (cross (low, v) >= 0.0f && cross (v, high) >= 0.0f && v.x * (low.x + high.x) + v.y * (low.y + high.y) > 0.0f))
+                    break;
+                // the directions that pass within tolerance of this point
+                const float s = tolerance / d, c = std::sqrt (1.0f - s * s);
+                const QMXPoint u { v.x / d, v.y / d };
+                const QMXPoint right { c * u.x + s * u.y, c * u.y - s * u.x };
+                const QMXPoint left { c * u.x - s * u.y, c * u.y + s * u.x };
+                if (! wedge || cross (low, right) > 0.0f)
+                    low = right;
+                if (! wedge || cross (left, high) > 0.0f)
+                    high = left;
+                wedge = true;
+            }
+            farthest = std::max (farthest, d);
+            end = k;
+        }
+        out.lineTo (run[end].x, run[end].y);
+        anchor = end;
+    }
+}
+} // namespace
+
+bool QMXPath::hasCurves() const noexcept
+{
+    return std::any_of (mVerbs.begin(), mVerbs.end(), [] (QMXPathVerb v) {
+        return v == QMXPathVerb::quad || v == QMXPathVerb::conic || v == QMXPathVerb::cubic;
+    });
+}
+
+QMXPath QMXPath::toPolyline (float tolerance) const
+{
+    if (! std::isfinite (tolerance) || ! (tolerance > 0.0f))
+        return *this;
+    // with curves, half the tolerance goes to flattening them and the rest to merging; a merged point
+    // may sit up to sqrt(2) times the merge tolerance from its segment
+    const bool curved = hasCurves();
+    const float flatness = 0.5f * tolerance;
+    const float merge = (curved ? 0.5f : 1.0f) * tolerance / std::numbers::sqrt2_v<float>;
+
+    QMXPath out;
+    out.mFillType = mFillType;
+    out.reserve (mVerbs.size(), mPoints.size());
+    std::vector<QMXPoint> run;
+    auto finishContour = [&] {
+        if (run.empty())
+            return;
+        out.moveTo (run[0].x, run[0].y);
+        keepNeeded (run, merge, out);
+        run.clear();
+    };
+    forEachSegment ([&] (QMXPathVerb verb, const QMXPoint* p, float weight) {
+        // a segment right after a close starts its contour at the closed one's start
+        if (run.empty() && verb != QMXPathVerb::move && verb != QMXPathVerb::close)
+            run.push_back (p[0]);
+        switch (verb)
+        {
+            case QMXPathVerb::move:
+                finishContour();
+                run.push_back (p[0]);
+                break;
+            case QMXPathVerb::line: run.push_back (p[1]); break;
+            case QMXPathVerb::quad: flattenQuad (p, flatness, run); break;
+            case QMXPathVerb::conic:
+            {
+                QMXPoint quads[65];
+                const int count = conicToQuads (p[0], p[1], p[2], weight, 0.5f * flatness, quads);
+                for (int i = 0; i < count; ++i)
+                    flattenQuad (quads + 2 * i, 0.5f * flatness, run);
+                break;
+            }
+            case QMXPathVerb::cubic: flattenCubic (p, flatness, run); break;
+            case QMXPathVerb::close:
+                finishContour();
+                out.close();
+                break;
+        }
+    });
+    finishContour();
+    return out;
 }
 } // namespace kyr::canvas

@@ -66,6 +66,8 @@ public:
     QMXFillType getFillType() const noexcept { return mFillType; }
 
     bool isEmpty() const noexcept { return mVerbs.empty(); }
+    // true when a quadratic, conic or cubic segment is among the verbs
+    bool hasCurves() const noexcept;
     // bounds of all points, control points included (empty rect for an empty path)
     QMXRect getBounds() const noexcept;
 
@@ -77,6 +79,12 @@ public:
     // pts[1] is the contour's start; for move, pts[0] is the new point.
     template <typename Visitor>
     void forEachSegment (Visitor&& visit) const;
+
+    // The path as straight segments that stay within tolerance of it: curves are flattened, and a run of
+    // points that one segment passes within the tolerance is replaced by that segment. A stroke costs
+    // Cairo in proportion to its segments, so long traces of short, nearly straight pieces draw faster.
+    // A tolerance that is not finite and > 0 gives the path unchanged.
+    QMXPath toPolyline (float tolerance) const;
 
     // Splits a conic into 2^n quadratics (n <= 5) whose control polygons stay within tolerance of it.
     // Writes 1 + 2·2^n points to out (room for 65) and returns the number of quadratics.

@@ -64,4 +64,9 @@ _cairo_pattern* QMXShader::createPattern (float alpha) const
     cairo_pattern_set_extend (pattern, CAIRO_EXTEND_PAD);
     return pattern;
 }
+
+bool QMXShader::isHorizontalUnder (const QMXMatrix& matrix) const noexcept
+{
+    return mKind == Kind::linear && mStart.y == mEnd.y && matrix.skewX == 0.0f && matrix.skewY == 0.0f;
+}
 } // namespace kyr::canvas

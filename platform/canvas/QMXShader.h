@@ -31,6 +31,10 @@ public:
     // A new Cairo pattern in local coordinates whose colours carry an extra alpha factor (the paint's).
     _cairo_pattern* createPattern (float alpha) const;
 
+    // true when, drawn under this matrix, the colour depends on the device x only (a linear gradient
+    // along local x, no rotation or skew), so one row of it holds every colour it draws
+    bool isHorizontalUnder (const QMXMatrix& matrix) const noexcept;
+
 private:
     enum class Kind
     {

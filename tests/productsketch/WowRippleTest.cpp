@@ -199,6 +199,39 @@ TEST (KYR6102TapeWowSketch, ShortMessagesNeverWrapTheHoldBack)
     EXPECT_EQ (wow.mTraceLength, static_cast<std::uint32_t> (std::round (201.0 / 492.0 * 181.0)));
 }
 
+TEST (KYR6102TapeWowSketch, AnUnchangedTraceIsNotPaintedAgain)
+{
+    KYR6102TapeWowSketch wow;
+    wow.mScale = std::sqrt (0.5f);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        feed (wow, std::vector<float> (60, 0.5f));
+        wow.update (dt);
+    }
+    // no more audio: once the hold-back has run out, every frame shows the same trace
+    for (int frame = 0; frame < 20; ++frame)
+        wow.update (dt);
+    paint (wow);
+    ASSERT_EQ (wow.mLayers[0].mDirty, 0u);
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        wow.update (dt);
+        EXPECT_EQ (wow.mLayers[0].mDirty, 0u) << frame;
+    }
+    // a new amplitude scale moves the points, the trace length stays
+    const auto length = wow.mTraceLength;
+    wow.mScale = 0.3f;
+    wow.update (dt);
+    EXPECT_EQ (wow.mTraceLength, length);
+    EXPECT_EQ (wow.mLayers[0].mDirty, 1u);
+    paint (wow);
+    // new audio with a downward crossing starts a sweep (from the frame after it): the trace moves again
+    feed (wow, std::vector<float> (60, -0.5f));
+    wow.update (dt);
+    wow.update (dt);
+    EXPECT_EQ (wow.mLayers[0].mDirty, 1u);
+}
+
 TEST (KYR6102TapeWowSketch, LongMessageKeepsItsNewest720)
 {
     KYR6102TapeWowSketch wow;

@@ -73,6 +73,7 @@ void KYR6102TapeWowSketch::update (float)
     mScale = target + (mScale - target) * std::exp (-0.010729585f);
 
     mHoldBack = std::max (mHoldBack - 4, 0);
+    const auto lengthBefore = mTraceLength;
     resample();
 
     if (mSinceTrigger >= sweepLength)
@@ -82,10 +83,16 @@ void KYR6102TapeWowSketch::update (float)
     const float u = 0.5f / height;
     const float s = std::round (mScale / u) * u;
     // -s..s onto 0..height
+    bool moved = mTraceLength != lengthBefore;
     for (std::uint32_t i = 0; i < mNumPoints; ++i)
-        mY.data[i] = (mValues.data[i] + s) / (2.0f * s) * height;
+    {
+        const float y = (mValues.data[i] + s) / (2.0f * s) * height;
+        moved = moved || y != mY.data[i];
+        mY.data[i] = y;
+    }
 
-    if (! mLayers.empty())
+    // the same trace is not painted again: without audio the view would repaint it every frame
+    if (moved && ! mLayers.empty())
         mLayers[0].mDirty = 1;
 }
 
@@ -148,5 +155,5 @@ void KYR6102TapeWowSketch::draw (QMXCanvas* canvas)
     for (std::uint32_t i = 0; i < mNumPoints; ++i)
         mPoints[i] = { mX.data[i], height - mY.data[i] };
     mTracePath = buildSmoothCurve (mPoints.data(), mNumPoints, mCurveScratch);
-    canvas->drawPath (mTracePath, trace);
+    canvas->drawTrace (mTracePath, trace);
 }

@@ -113,5 +113,5 @@ void KYRFreqResp::paintCurve (QMXCanvas* canvas)
     paint.setStrokeWidth (mStrokeWidth);
     paint.setStrokeJoin (QMXStrokeJoin::round);
     paint.setBlendMode (QMXBlendMode::src);
-    canvas->drawPath (mCurve.get(), paint);
+    canvas->drawTrace (mCurve.get(), paint);
 }
