@@ -208,6 +208,10 @@ private:
     void processPiece (AudioBuffer<float>& input, AudioBuffer<float>& output, const MidiBuffer& midi, int blockLength,
                        int pieceOffset, int pieceLength, bool learnActive, int learnTarget);
     void updateHostData();
+    // Hands the block's beat position and tempo to the editor's queues. Each queue holds at most one
+    // such call, which reads the newest values when it runs, so a high block rate never fills a queue
+    // and the calls that must arrive (clock restart, reset) always find room.
+    void postTransportToEditor (double beatPosition, double tempo) noexcept;
     void updateDSPHostInfo (KYRPublicDSP& dsp, int offset);
     void processSubBlock (std::span<const ChangeMap::Change> changes, int offset, int length);
     void writeHostMeters (BypassState bypass);
@@ -248,6 +252,12 @@ private:
     std::shared_ptr<CPUUsage> mDSPLoad;
     std::shared_ptr<CPUUsage> mRenderLoad;
     TransportCache mTransport;
+    // The newest transport for the editor's queued calls, and the run count of each queue at the last
+    // post of such a call (audio thread only).
+    QMXTripleBuffer<std::pair<double, double>> mTransportForEditor;
+    std::atomic<double> mTempoForEditor { 120.0 };
+    std::uint64_t mTransportPostedAtRun = ~std::uint64_t {};
+    std::uint64_t mTempoPostedAtRun = ~std::uint64_t {};
     QMXParameterValueSnapshot mSnapshot;
     // Block size of the DSP host the buffers were built for.
     int mPreparedBlockSize = 0;
