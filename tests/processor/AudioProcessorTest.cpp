@@ -80,6 +80,8 @@ TEST_F (ProcessorTest, BlocksPassThroughUntouchedBeforeTheFirstPrepare)
     p->getPluginState().setMidiMap (map);
     p->midiMapUpdated();
     juce::AudioBuffer<float> buffer (2, 32);
+    // a new buffer starts with whatever its memory held: a NaN left there never equals its copy
+    buffer.clear();
     for (int i = 0; i < 32; ++i)
         buffer.setSample (i % 2, i, 0.01f * static_cast<float> (i));
     const auto input = buffer;
