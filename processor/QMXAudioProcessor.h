@@ -10,6 +10,7 @@
 #include "processor/QMXCPUUsage.h"
 #include "processor/QMXLockFreeAsyncUpdateQueue.h"
 #include "processor/QMXLockFreeCallQueue.h"
+#include "processor/QMXMessageThreadCall.h"
 #include "processor/QMXMidiChangeMap.h"
 #include "processor/QMXMidiMap.h"
 #include "processor/QMXParameterValueSnapshot.h"
@@ -138,7 +139,7 @@ public:
     // to each parameter's range); no current value changes.
     void defaultPresetChanged();
     // Slot of the plug-in state's restored signal: sends the stored MIDI map to the audio thread and
-    // tells the editor.
+    // tells the editor, on the message thread.
     void midiMapUpdated();
     // Any thread: queues a job that hands map to the audio thread; false (and nothing queued) when the
     // queue is full.
@@ -216,6 +217,9 @@ private:
     void processSubBlock (std::span<const ChangeMap::Change> changes, int offset, int length);
     void writeHostMeters (BypassState bypass);
     void announceMidiChanges();
+    // Message thread: what a state restore leaves for it (the MIDI-map-changed signal, the selection of
+    // the restored preset), whichever thread the host restored on.
+    void finishStateRestore();
     // The latency the DSP host reports to the host now.
     int dspReportedLatency() const;
     // Tells the host of a latency other than the one it knows; message thread or prepare only.
@@ -269,6 +273,10 @@ private:
     std::atomic<int> mMidiLearnTarget { -1 };
     MidiMap mMidiMap;
     DSPGraphFactory mGraphFactory;
+    std::atomic<bool> mMidiMapChangePending { false };
+    std::atomic<bool> mRestoredPresetPending { false };
+    // Destroyed first: no restore follow-up runs on a processor being taken apart.
+    QMXMessageThreadCall mRestoreFollowUp { [this] { finishStateRestore(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QMXAudioProcessor)
 };

@@ -207,7 +207,9 @@ TEST_F (ProcessorTest, ChunkRoundTripRestoresValuesAndPluginState)
 
     for (int i = 0; i < 62; ++i)
         EXPECT_EQ (b->getParameterArray()[static_cast<size_t> (i)]->getValue(), a->getParameterArray()[static_cast<size_t> (i)]->getValue()) << i;
-    EXPECT_TRUE (b->getPluginState().getState().isEquivalentTo (&a->getPluginState().getState(), false));
+    const auto restoredState = b->getPluginState().getState();
+    const auto savedState = a->getPluginState().getState();
+    EXPECT_TRUE (restoredState.isEquivalentTo (&savedState, false));
     EXPECT_EQ (mapSignals, 1);
     // The map reaches the audio thread with the next block's queue run.
     juce::AudioBuffer<float> buffer (2, 16);
