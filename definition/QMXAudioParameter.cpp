@@ -1,5 +1,6 @@
 #include "definition/QMXAudioParameter.h"
 
+#include "definition/QMXDeferredHostCalls.h"
 #include "definition/QMXParameterHelpers.h"
 #include "definition/QMXParameterTable.h"
 #include "definition/QMXParameterText.h"
@@ -146,7 +147,7 @@ void QMXAudioParameter::beginGesture (int source)
     const bool wasActive = isGestureActive();
     gestureCounts[source] += 1;
 
-    if (! wasActive && isAutomatable())
+    if (! wasActive && isAutomatable() && ! QMXDeferredHostCalls::hold (*this, QMXDeferredHostCalls::Kind::gestureBegin))
         beginChangeGesture();
 }
 
@@ -162,8 +163,20 @@ void QMXAudioParameter::endGesture (int source)
         return;
 
     count -= 1;
-    if (! isGestureActive() && isAutomatable())
+    if (! isGestureActive() && isAutomatable() && ! QMXDeferredHostCalls::hold (*this, QMXDeferredHostCalls::Kind::gestureEnd))
         endChangeGesture();
+}
+
+void QMXAudioParameter::sendValueChangedMessageToListeners (float normalisedValue)
+{
+    if (! QMXDeferredHostCalls::hold (*this, QMXDeferredHostCalls::Kind::valueChanged, normalisedValue))
+        AudioProcessorParameter::sendValueChangedMessageToListeners (normalisedValue);
+}
+
+void QMXAudioParameter::setValueNotifyingHost (float normalisedValue)
+{
+    setValue (normalisedValue);
+    sendValueChangedMessageToListeners (normalisedValue);
 }
 
 bool QMXAudioParameter::pollValueChange (float& currentNormalised, float& previousNormalised)

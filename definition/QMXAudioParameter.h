@@ -82,6 +82,12 @@ public:
     void endGesture (int source);
     bool isGestureActive() const noexcept;
 
+    // The host's value notifications. They hide JUCE's (which are not virtual) for every caller that
+    // holds a QMXAudioParameter, so that a QMXDeferredHostCalls open on the calling thread holds them
+    // back like the gesture calls.
+    void sendValueChangedMessageToListeners (float normalisedValue);
+    void setValueNotifyingHost (float normalisedValue);
+
     bool pollValueChange (float& currentNormalised, float& previousNormalised) override;
     float getUIValue() const override { return getValue(); }
 

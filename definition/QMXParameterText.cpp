@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <locale.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -170,7 +171,47 @@ bool isSetFlag (const std::vector<bool>& flags, float x)
     const float position = std::round (x);
     return position >= 0.0f && position < static_cast<float> (flags.size()) && flags[static_cast<size_t> (position)];
 }
+
+// The normalised value of plain value b, kept inside 0..1.
+float normalisedInRange (unsigned index, float b)
+{
+    const float normalised = normaliseParameterValue (index, b);
+    return std::isnan (normalised) ? 0.0f : std::clamp (normalised, 0.0f, 1.0f);
+}
 } // namespace
+
+namespace QMXValueText
+{
+// A text that one of the parameter's values reads as ("On", a choice label, a named value such as
+// "Off"), compared without regard to case: a host that hands back the text it was given must get that
+// value, which the leading-number parse cannot give for words.
+std::optional<float> valueOfOwnText (unsigned index, const juce::String& text)
+{
+    const auto& info = parameterInfos[index];
+    const auto wanted = text.trim();
+    if (wanted.isEmpty())
+        return std::nullopt;
+
+    for (const auto& named : info.namedValues)
+        if (named.text != nullptr && wanted.equalsIgnoreCase (juce::String::fromUTF8 (named.text)))
+            return normalisedInRange (index, named.value);
+
+    if (info.automationKind != QMXAutomationKind::discrete || info.numberOfSteps < 2)
+        return std::nullopt;
+    // The values a host lists for a discrete parameter, as JUCE spaces them over 0..1. Each is known by
+    // its full host text and by its bare value text (without unit or the brackets of a disabled value).
+    const auto steps = static_cast<int> (info.numberOfSteps);
+    for (int k = 0; k < steps; ++k)
+    {
+        const float v = static_cast<float> (k) / static_cast<float> (steps - 1);
+        const float b = denormaliseAndSnapParameterValue (index, v);
+        if (wanted.equalsIgnoreCase (getText (index, v, 0))
+            || wanted.equalsIgnoreCase (parameterValueToText (info, b == 0.0f ? 0.0f : b, false, 0, true).text))
+            return normalisedInRange (index, b);
+    }
+    return std::nullopt;
+}
+} // namespace QMXValueText
 
 QMXParameterText parameterValueToText (const QMXParameterInfo& info, float b, bool preferLabel, int languageIndex, bool forHost)
 {
@@ -252,6 +293,8 @@ juce::String getTextWithUnit (unsigned index, float x)
 
 float getValueForText (unsigned index, const juce::String& text)
 {
+    if (const auto own = valueOfOwnText (index, text))
+        return *own;
     const float normalised = normaliseParameterValue (index, toFloat (parseValueText (parameterInfos[index], text)));
     if (std::isnan (normalised))
         return 0.0f;

@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -37,9 +38,14 @@ juce::String getText (unsigned index, float v, int maximumLength);
 // Value and unit of plain value x, separated by a blank (also when the unit is empty).
 juce::String getTextWithUnit (unsigned index, float x);
 
-// The normalised value of the number that leads text (trailing text such as a unit is ignored,
-// no number reads as 0), limited to 0..1; a text that maps to no number at all gives 0.
+// The normalised value of a text: the value whose own text it is (ignoring case and surrounding
+// blanks), else the number that leads it (trailing text such as a unit is ignored, no number reads as
+// 0), limited to 0..1; a text that maps to no number at all gives 0.
 float getValueForText (unsigned index, const juce::String& text);
+
+// The normalised value that reads as text: a named value of the parameter, or any value of a discrete
+// parameter by its host text or its bare value text. Case and surrounding blanks do not matter.
+std::optional<float> valueOfOwnText (unsigned index, const juce::String& text);
 
 // Whether plain value x may be selected: inside the range, not a disabled choice, not excluded
 // by the current channel configuration (exact float match). Allocates nothing.

@@ -2,7 +2,6 @@
 
 #include "definition/QMXHUDDescription.h"
 #include "definition/QMXParameterHelpers.h"
-#include "definition/QMXProductTables.h"
 #include "gui/buttons/QMXTextButton.h"
 #include "gui/core/QMXColorPalette.h"
 #include "gui/core/QMXGPU.h"
@@ -271,27 +270,13 @@ void QMXAudioProcessorEditor::createComponents()
 
     createBannerToolbar();
 
-    const auto recorded = mProcessor.getPluginState().getState().getStringAttribute ("LastPresetRecorded");
-    const String presetId = recorded.isEmpty() ? String (defaultPresetId) : recorded;
-    const String presetName = mPresetController->getPresetName (presetId).get();
+    const String presetName = mPresetController->getPresetName (mPresetController->getLastPresetRecorded()).get();
 
     createPresetBrowser();
 
     createMainToolbar (presetName);
 
-    if (const auto found = mPresetController->findPresetIndex (presetId); found.isValid())
-    {
-        mPresetController->selectPreset (found.get(), 0, false);
-        const auto& parameters = mProcessor.getParameterArray();
-        bool modified = false;
-        for (unsigned i = 0; i < parameters.size() && ! modified; ++i)
-            modified = mPresetController->isParameterModified (i, parameters[i]->convert (parameters[i]->plainValue.load(), QMXAudioParameter::normalised));
-        // the toolbar shows the flag, so it is announced even when it did not change
-        const bool announced = modified != mPresetController->isModified();
-        mPresetController->setModified (modified);
-        if (! announced)
-            mPresetController->onModifiedChanged.emit (modified);
-    }
+    mPresetController->selectRecordedPreset();
 
     createTaskButtons();
 

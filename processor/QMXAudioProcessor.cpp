@@ -175,7 +175,17 @@ void QMXAudioProcessor::defaultPresetChanged()
 void QMXAudioProcessor::midiMapUpdated()
 {
     postMidiMapToAudioThread (mPluginState.getMidiMap());
-    midiMapChanged.emit();
+    // The editor's receivers are message-thread code; a host may restore on any thread.
+    mMidiMapChangePending.store (true);
+    mRestoreFollowUp.request();
+}
+
+void QMXAudioProcessor::finishStateRestore()
+{
+    if (mMidiMapChangePending.exchange (false))
+        midiMapChanged.emit();
+    if (mRestoredPresetPending.exchange (false))
+        mPresetController->selectRecordedPreset();
 }
 
 bool QMXAudioProcessor::postMidiMapToAudioThread (const MidiMap& map)
@@ -222,6 +232,11 @@ void QMXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         // The host hears the value the parameter took (a pinned parameter keeps its own).
         p->sendValueChangedMessageToListeners (p->getValue());
     }
+
+    // The restored preset becomes the current one, judged against the restored values, as when an
+    // editor opens; the preset controller is the message thread's.
+    mRestoredPresetPending.store (true);
+    mRestoreFollowUp.request();
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 #include "processor/QMXCPUUsage.h"
 #include "processor/QMXLockFreeAsyncUpdateQueue.h"
 #include "processor/QMXLockFreeCallQueue.h"
+#include "processor/QMXMessageThreadCall.h"
 #include "processor/QMXMidiChangeMap.h"
 #include "processor/QMXMidiMap.h"
 #include "processor/QMXParameterValueSnapshot.h"
@@ -140,7 +141,7 @@ public:
     // to each parameter's range); no current value changes.
     void defaultPresetChanged();
     // Slot of the plug-in state's restored signal: sends the stored MIDI map to the audio thread and
-    // tells the editor.
+    // tells the editor, on the message thread.
     void midiMapUpdated();
     // Any thread: queues a job that hands map to the audio thread; false (and nothing queued) when the
     // queue is full.
@@ -210,10 +211,17 @@ private:
     void processPiece (AudioBuffer<float>& input, AudioBuffer<float>& output, const MidiBuffer& midi, int blockLength,
                        int pieceOffset, int pieceLength, bool learnActive, int learnTarget);
     void updateHostData();
+    // Hands the block's beat position and tempo to the editor's queues. Each queue holds at most one
+    // such call, which reads the newest values when it runs, so a high block rate never fills a queue
+    // and the calls that must arrive (clock restart, reset) always find room.
+    void postTransportToEditor (double beatPosition, double tempo) noexcept;
     void updateDSPHostInfo (KYRPublicDSP& dsp, int offset);
     void processSubBlock (std::span<const ChangeMap::Change> changes, int offset, int length);
     void writeHostMeters (BypassState bypass);
     void announceMidiChanges();
+    // Message thread: what a state restore leaves for it (the MIDI-map-changed signal, the selection of
+    // the restored preset), whichever thread the host restored on.
+    void finishStateRestore();
     // The latency the DSP host reports to the host now.
     int dspReportedLatency() const;
     // Tells the host of a latency other than the one it knows; message thread or prepare only.
@@ -250,6 +258,12 @@ private:
     std::shared_ptr<CPUUsage> mDSPLoad;
     std::shared_ptr<CPUUsage> mRenderLoad;
     TransportCache mTransport;
+    // The newest transport for the editor's queued calls, and the run count of each queue at the last
+    // post of such a call (audio thread only).
+    QMXTripleBuffer<std::pair<double, double>> mTransportForEditor;
+    std::atomic<double> mTempoForEditor { 120.0 };
+    std::uint64_t mTransportPostedAtRun = ~std::uint64_t {};
+    std::uint64_t mTempoPostedAtRun = ~std::uint64_t {};
     QMXParameterValueSnapshot mSnapshot;
     // Block size of the DSP host the buffers were built for.
     int mPreparedBlockSize = 0;
@@ -261,6 +275,10 @@ private:
     std::atomic<int> mMidiLearnTarget { -1 };
     MidiMap mMidiMap;
     DSPGraphFactory mGraphFactory;
+    std::atomic<bool> mMidiMapChangePending { false };
+    std::atomic<bool> mRestoredPresetPending { false };
+    // Destroyed first: no restore follow-up runs on a processor being taken apart.
+    QMXMessageThreadCall mRestoreFollowUp { [this] { finishStateRestore(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QMXAudioProcessor)
 };

@@ -332,9 +332,25 @@ void QMXAudioProcessor::updateHostData()
         const double beatPosition = *beat;
         mTransport.tempo = tempo;
         mTransport.beatPosition = beatPosition;
-        mEditorTimerQueue.post ([tempo] (EditorInterface* editor) { editor->hostTempoChanged (tempo); });
-        mEditorRenderQueue.post ([beatPosition, tempo] (EditorInterface* editor) { editor->hostBeatAndTempoChanged (beatPosition, tempo); });
+        postTransportToEditor (beatPosition, tempo);
     }
+}
+
+void QMXAudioProcessor::postTransportToEditor (double beatPosition, double tempo) noexcept
+{
+    mTempoForEditor.store (tempo, std::memory_order_relaxed);
+    const auto timerRuns = mEditorTimerQueue.runCount();
+    if (timerRuns != mTempoPostedAtRun
+        && mEditorTimerQueue.post ([this] (EditorInterface* editor) { editor->hostTempoChanged (mTempoForEditor.load (std::memory_order_relaxed)); }))
+        mTempoPostedAtRun = timerRuns;
+
+    mTransportForEditor.write ({ beatPosition, tempo });
+    const auto renderRuns = mEditorRenderQueue.runCount();
+    if (renderRuns != mTransportPostedAtRun && mEditorRenderQueue.post ([this] (EditorInterface* editor) {
+            if (const auto* newest = mTransportForEditor.read())
+                editor->hostBeatAndTempoChanged (newest->first, newest->second);
+        }))
+        mTransportPostedAtRun = renderRuns;
 }
 
 void QMXAudioProcessor::updateDSPHostInfo (KYRPublicDSP& dsp, int offset)

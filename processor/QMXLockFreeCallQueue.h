@@ -51,6 +51,7 @@ public:
     void run (T* arg)
     {
         mLastRun.store (now(), std::memory_order_relaxed);
+        mRunCount.fetch_add (1, std::memory_order_acq_rel);
         auto read = mReadIndex.load (std::memory_order_relaxed);
         while (read != mWriteIndex.load (std::memory_order_acquire))
         {
@@ -79,6 +80,11 @@ public:
     bool isConsumerActive() const noexcept { return mConsumerActive.load (std::memory_order_acquire); }
     bool needsConsumer() const noexcept { return mNeedsConsumer; }
 
+    // Any thread: how many runs have started. A producer that keeps at most one call of a kind waiting
+    // posts the next one only once a run has started after its last post (that run takes the call, or
+    // the run after it does).
+    std::uint64_t runCount() const noexcept { return mRunCount.load (std::memory_order_acquire); }
+
     // Steady-clock time of the last run, in the clock's ticks.
     std::chrono::steady_clock::time_point lastRun() const noexcept
     {
@@ -97,4 +103,5 @@ private:
     const bool mNeedsConsumer;
     std::atomic<bool> mConsumerActive { false };
     std::atomic<std::chrono::steady_clock::rep> mLastRun;
+    std::atomic<std::uint64_t> mRunCount { 0 };
 };

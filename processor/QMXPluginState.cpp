@@ -57,8 +57,21 @@ QMXPluginState::QMXPluginState()
     clearParameterLockStates();
 }
 
-const QMXMidiMap& QMXPluginState::getMidiMap()
+juce::XmlElement QMXPluginState::getState() const
 {
+    const std::lock_guard<std::mutex> lock (mLock);
+    return mState;
+}
+
+void QMXPluginState::setAttribute (const juce::String& name, const juce::String& value)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    mState.setAttribute (name, value);
+}
+
+QMXMidiMap QMXPluginState::getMidiMap()
+{
+    const std::lock_guard<std::mutex> lock (mLock);
     if (! mMidiMapValid)
     {
         mMidiMap = parseMidiMap (mState.getStringAttribute ("MidiMap"));
@@ -73,14 +86,16 @@ void QMXPluginState::setMidiMap (const QMXMidiMap& map)
     map.forEach ([&json] (const QMXMidiMap::Entry& e) {
         json.push_back ({ { static_cast<int> (e.type), e.number }, e.parameter });
     });
-    mState.setAttribute ("MidiMap", toText (json));
+    const auto text = toText (json);
+    const std::lock_guard<std::mutex> lock (mLock);
+    mState.setAttribute ("MidiMap", text);
     mMidiMap = map;
     mMidiMapValid = true;
 }
 
-void QMXPluginState::setAdvancedPaneIsOpen (bool open) { mState.setAttribute ("AdvancedPaneIsOpen", open ? "1" : "0"); }
+void QMXPluginState::setAdvancedPaneIsOpen (bool open) { setAttribute ("AdvancedPaneIsOpen", open ? "1" : "0"); }
 
-void QMXPluginState::setLastPresetRecorded (const juce::String& presetId) { mState.setAttribute ("LastPresetRecorded", presetId); }
+void QMXPluginState::setLastPresetRecorded (const juce::String& presetId) { setAttribute ("LastPresetRecorded", presetId); }
 
 void QMXPluginState::setParameterLockStates (const LockStates& locked)
 {
@@ -88,7 +103,7 @@ void QMXPluginState::setParameterLockStates (const LockStates& locked)
     auto json = nlohmann::json::object();
     for (int i = 0; i < numParameters; ++i)
         json[std::to_string (i)] = locked[static_cast<size_t> (i)];
-    mState.setAttribute ("ParameterLockStates", toText (json));
+    setAttribute ("ParameterLockStates", toText (json));
 }
 
 void QMXPluginState::clearParameterLockStates() { setParameterLockStates (LockStates {}); }
@@ -96,7 +111,12 @@ void QMXPluginState::clearParameterLockStates() { setParameterLockStates (LockSt
 QMXPluginState::LockStates QMXPluginState::getParameterLockStates() const
 {
     LockStates locked {};
-    const auto json = nlohmann::json::parse (mState.getStringAttribute ("ParameterLockStates").toStdString(), nullptr, false);
+    juce::String text;
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+        text = mState.getStringAttribute ("ParameterLockStates");
+    }
+    const auto json = nlohmann::json::parse (text.toStdString(), nullptr, false);
     if (! json.is_object())
         return locked;
     for (int i = 0; i < numParameters; ++i)
@@ -109,12 +129,16 @@ QMXPluginState::LockStates QMXPluginState::getParameterLockStates() const
 
 void QMXPluginState::restoreFromXml (const juce::XmlElement& element)
 {
-    mMidiMap.clear();
-    mMidiMapValid = false;
-    // Tag, attributes in order and children, copied in one pass over each list: looking attributes up
-    // by index and setting them one by one walks the lists again on every step, which made a restore
-    // quadratic in the attribute count.
-    if (&element != &mState)
-        mState = element;
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+        mMidiMap.clear();
+        mMidiMapValid = false;
+        // Tag, attributes in order and children, copied in one pass over each list: looking attributes up
+        // by index and setting them one by one walks the lists again on every step, which made a restore
+        // quadratic in the attribute count.
+        if (&element != &mState)
+            mState = element;
+    }
+    // The receivers read the state again: the lock is not held while they run.
     restored.emit();
 }

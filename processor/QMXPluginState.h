@@ -1,7 +1,9 @@
 #pragma once
 // QMXPluginState: everything a plug-in instance stores besides its parameter values (MIDI map, advanced
 // pane flag, last recorded preset, parameter lock states, the version that created the instance), kept as
-// attributes of one XML element that travels in the host's state chunk. Message thread only.
+// attributes of one XML element that travels in the host's state chunk. Safe from any thread but the
+// audio thread: every read and write holds the state's lock only while it copies, and the restored
+// signal is emitted after the lock is released.
 
 #include "processor/QMXMidiMap.h"
 #include "signals/QMXSignals.h"
@@ -9,6 +11,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <mutex>
 
 class QMXPluginState : public QMXSignals::Trackable
 {
@@ -23,16 +26,17 @@ public:
     QMXPluginState (const QMXPluginState&) = delete;
     QMXPluginState& operator= (const QMXPluginState&) = delete;
 
-    // Emitted after restoreFromXml replaced the state.
+    // Emitted after restoreFromXml replaced the state, on the thread that restored it.
     QMXSignals::Signal<void()> restored;
 
-    // The stored element; its attributes are read directly by the editor and the preset controller.
-    const juce::XmlElement& getState() const noexcept { return mState; }
+    // A copy of the stored element; the editor and the preset controller read its attributes. A host may
+    // save while the editor writes, so no reference to the element itself is handed out.
+    juce::XmlElement getState() const;
 
     // The map stored in "MidiMap", parsed once after each change. Never throws: text that is not JSON
     // gives an empty map, an entry naming an unlearnable key or a parameter outside 0..61 is skipped,
     // and an element of another shape ends the reading, keeping what came before.
-    const QMXMidiMap& getMidiMap();
+    QMXMidiMap getMidiMap();
     void setMidiMap (const QMXMidiMap& map);
 
     void setAdvancedPaneIsOpen (bool open);
@@ -48,6 +52,10 @@ public:
     void restoreFromXml (const juce::XmlElement& element);
 
 private:
+    void setAttribute (const juce::String& name, const juce::String& value);
+
+    // Guards the element and the cached map; held only while they are copied or replaced.
+    mutable std::mutex mLock;
     juce::XmlElement mState { "PluginState" };
     QMXMidiMap mMidiMap;
     bool mMidiMapValid = false;

@@ -271,20 +271,9 @@ void QMXControl::focusLost (FocusChangeType)
 
 void QMXControl::moveFocusToSibling (bool forward)
 {
-    auto* parent = getParentComponent();
-    if (parent == nullptr)
-        return;
-    const int n = parent->getNumChildComponents();
-    const int me = parent->getIndexOfChildComponent (this);
-    for (int step = 1; step < n; ++step)
-    {
-        auto* c = parent->getChildComponent (((me + (forward ? step : -step)) % n + n) % n);
-        if (c->getWantsKeyboardFocus() && c->isShowing())
-        {
-            c->grabKeyboardFocus();
-            return;
-        }
-    }
+    // JUCE asks the traverser of the enclosing focus container (the editor's focus rows), so Tab follows
+    // the Tab order across panels rather than the order in which this control's panel holds its children
+    moveKeyboardFocusToSibling (forward);
 }
 
 bool QMXControl::isHandlerFor (Component* component)

@@ -209,6 +209,20 @@ void QMXPresetController::restoreSelection (const juce::String& identifier, bool
     onPresetIdChanged.emit (identifier);
 }
 
+void QMXPresetController::selectRecordedPreset()
+{
+    const auto identifier = getLastPresetRecorded();
+    // What a newly built toolbar shows, "None" for an identifier that no listed preset has.
+    onPresetNameChanged.emit (getPresetName (identifier).get(), false);
+    const auto index = findPresetIndex (identifier);
+    if (! index)
+        return;
+    selectPreset (index.get(), 0, false);
+    mModified = anyParameterModified ({});
+    // The flag is announced even when it did not change: the toolbar shows it.
+    onModifiedChanged.emit (mModified);
+}
+
 void QMXPresetController::applyPresetValues (unsigned index)
 {
     if (index < mPresets.size())
@@ -243,19 +257,23 @@ bool QMXPresetController::isParameterModified (unsigned index, float normalisedV
 
 void QMXPresetController::updateModified (KYRChecked<unsigned> changedIndex, KYRChecked<float> changedValue)
 {
-    bool modified = changedIndex && changedValue && isParameterModified (changedIndex.get(), changedValue.get());
-    if (! modified)
-    {
-        const auto& parameters = mProcessor.getParameters();
-        for (int position = 0; position < numParameters && position < parameters.size() && ! modified; ++position)
-        {
-            const int parameterIndex = parameters[position]->getParameterIndex();
-            if (changedIndex && parameterIndex == static_cast<int> (changedIndex.get()))
-                continue;
-            modified = isParameterModified (static_cast<unsigned> (parameterIndex), parameters[position]->getValue());
-        }
-    }
+    const bool modified = (changedIndex && changedValue && isParameterModified (changedIndex.get(), changedValue.get()))
+                          || anyParameterModified (changedIndex);
     setModified (modified);
+}
+
+bool QMXPresetController::anyParameterModified (KYRChecked<unsigned> except) const
+{
+    const auto& parameters = mProcessor.getParameters();
+    for (int position = 0; position < numParameters && position < parameters.size(); ++position)
+    {
+        const int parameterIndex = parameters[position]->getParameterIndex();
+        if (except && parameterIndex == static_cast<int> (except.get()))
+            continue;
+        if (isParameterModified (static_cast<unsigned> (parameterIndex), parameters[position]->getValue()))
+            return true;
+    }
+    return false;
 }
 
 void QMXPresetController::setModified (bool modified)

@@ -52,6 +52,11 @@ public:
     // Throws "KYRChecked: value not valid" when no preset has the identifier.
     bool selectPresetByUuid (const std::string& identifier);
     void restoreSelection (const juce::String& identifier, bool modified);
+    // Makes the preset that the plug-in state records (the default preset's identifier when it records
+    // none) current without applying it, and judges the modified flag against the parameters' values
+    // now, announcing the name and the flag as a newly opened editor shows them. Run when an editor opens
+    // and after the host restored the plug-in's state.
+    void selectRecordedPreset();
     void applyPresetValues (unsigned index);
 
     bool isParameterModified (unsigned index, float normalisedValue) const;
@@ -111,6 +116,9 @@ private:
     // then reloads. Returns what change returned.
     bool changeUserFile (bool create, const std::function<bool (nlohmann::json&)>& change);
     unsigned firstFactoryIndex() const;
+    // Whether any of the processor's parameters but the one at index except differs from the current
+    // preset.
+    bool anyParameterModified (KYRChecked<unsigned> except) const;
 
     juce::AudioProcessor& mProcessor;
     QMXPluginState& mPluginState;

@@ -248,6 +248,63 @@ TEST (ParameterValueText, ValueForTextTable)
         EXPECT_EQ (getValueForText (c.index, c.text), c.expected) << "index " << c.index << ", text " << c.text;
 }
 
+// A host that hands back the text it was given (typed entry, automation lanes, generic editors) gets
+// the value that text came from, for every value of every discrete parameter.
+TEST (ParameterValueText, EveryDiscreteValueTextReadsBackItsValue)
+{
+    for (unsigned index = 0; index < parameterInfos.size(); ++index)
+    {
+        const auto& info = parameterInfos[index];
+        if (info.automationKind != QMXAutomationKind::discrete)
+            continue;
+        const int steps = static_cast<int> (info.numberOfSteps);
+        for (int k = 0; k < steps; ++k)
+        {
+            const float v = steps > 1 ? static_cast<float> (k) / static_cast<float> (steps - 1) : 0.0f;
+            const auto text = getText (index, v, 1024);
+            const float expected = denormaliseAndSnapParameterValue (index, v);
+            EXPECT_EQ (denormaliseAndSnapParameterValue (index, getValueForText (index, text)), expected)
+                << "index " << index << " (" << info.name << "), text \"" << text << "\"";
+            EXPECT_EQ (denormaliseAndSnapParameterValue (index, getValueForText (index, text.toUpperCase())), expected)
+                << "index " << index << ", text \"" << text.toUpperCase() << "\"";
+        }
+    }
+}
+
+TEST (ParameterValueText, OwnTextsIgnoreCaseAndBlanksAndNumbersStillParse)
+{
+    const unsigned optoMode = 12, tapeType = 8;
+    struct Case
+    {
+        unsigned index;
+        const char* text;
+        float expectedPlain;
+    };
+    const Case cases[] = {
+        { optoMode, "LIMIT", 1.0f },
+        { optoMode, "limit", 1.0f },
+        { optoMode, "  Comp ", 0.0f },
+        { tapeType, "C90 Hi", 2.0f },
+        { tapeType, "c90 lo", 3.0f },
+        { tapeType, "8 track lo", 9.0f },
+        // a word that is no value's text still reads as the number it leads with
+        { tapeType, "7 tracks", 7.0f },
+        { tapeType, "C91 Hi", 0.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (denormaliseAndSnapParameterValue (c.index, getValueForText (c.index, c.text)), c.expectedPlain)
+            << "index " << c.index << ", text \"" << c.text << "\"";
+
+    // every two-state switch reads its own "On" and "Off"
+    for (unsigned index = 0; index < parameterInfos.size(); ++index)
+    {
+        if (parameterInfos[index].controlKind != QMXControlKind::twoStateSwitch || getText (index, 1.0f, 1024) != "On")
+            continue;
+        EXPECT_EQ (getValueForText (index, "on"), 1.0f) << index;
+        EXPECT_EQ (getValueForText (index, "OFF"), 0.0f) << index;
+    }
+}
+
 TEST (ParameterValueText, AvailabilityTable)
 {
     struct Case

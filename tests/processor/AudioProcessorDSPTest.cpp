@@ -333,8 +333,8 @@ TEST_F (ProcessorDSPTest, TheTransportReachesTheEditorQueuesOnlyWhileTheyHaveACo
     p->processBlock (buffer, midi);
     p->processBlock (buffer, midi);
     runEditor();
-    EXPECT_EQ (editor.calls, (std::vector<std::string> { "tempo 90", "tempo 90", "clock", "beat 8 90", "beat 8 90" }))
-        << "the clock restarts once, when playback starts";
+    EXPECT_EQ (editor.calls, (std::vector<std::string> { "tempo 90", "clock", "beat 8 90" }))
+        << "the clock restarts once, when playback starts; one transport call waits per queue";
 
     editor.calls.clear();
     head.position->setBpm ({});
@@ -497,6 +497,72 @@ TEST_F (ProcessorDSPTest, BlocksLongerThanPreparedRunInPiecesWithTheirOwnEventsA
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 65; ++i)
             ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i)) << c << " " << i;
+    p->setPlayHead (nullptr);
+}
+
+// At 192 kHz with 16-sample blocks the editor's render pass runs once per 200 blocks. The transport of
+// those blocks must not fill its queues: the clock restart at the start of playback and a reset posted
+// among them reach the display, and each pass hands over the newest beat position.
+TEST_F (ProcessorDSPTest, ClockRestartAndResetAmongSixteenSampleBlocksAt192kHzReachTheDisplay)
+{
+    struct Editor : QMXProcessorEditorInterface
+    {
+        void hostTempoChanged (double bpm) override
+        {
+            ++tempoCalls;
+            tempo = bpm;
+        }
+        void hostBeatAndTempoChanged (double beatPosition, double) override
+        {
+            ++beatCalls;
+            beat = beatPosition;
+        }
+        void restartSketchClock() override { ++clocks; }
+        void resetSketch() override { ++resets; }
+        int tempoCalls = 0, beatCalls = 0, clocks = 0, resets = 0;
+        double tempo = 0.0, beat = -1.0;
+    } editor;
+
+    constexpr double highRate = 192000.0;
+    constexpr int blockSize = 16;
+    constexpr int blocksPerFrame = static_cast<int> (highRate) / blockSize / 60;
+    TestPlayHead head;
+    head.position = juce::AudioPlayHead::PositionInfo();
+    head.position->setBpm (120.0);
+    head.position->setPpqPosition (0.0);
+    head.position->setIsPlaying (false);
+    p->setPlayHead (&head);
+    p->prepareToPlay (highRate, blockSize);
+    p->getEditorTimerQueue().setConsumerActive (true);
+    p->getEditorRenderQueue().setConsumerActive (true);
+    auto buffer = ramp (2, blockSize);
+    juce::MidiBuffer midi;
+
+    double ppq = 0.0;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        SCOPED_TRACE (frame);
+        for (int block = 0; block < blocksPerFrame; ++block)
+        {
+            if (frame == 1 && block == blocksPerFrame / 2)
+                head.position->setIsPlaying (true);
+            if (frame == 2 && block == blocksPerFrame * 3 / 4)
+                p->reset();
+            head.position->setBpm (frame == 3 ? 96.0 : 120.0);
+            head.position->setPpqPosition (ppq);
+            p->processBlock (buffer, midi);
+            ppq += blockSize / highRate * 2.0;
+        }
+        editor.tempoCalls = editor.beatCalls = 0;
+        p->getEditorTimerQueue().run (&editor);
+        p->getEditorRenderQueue().run (&editor);
+        EXPECT_EQ (editor.beatCalls, 1);
+        EXPECT_EQ (editor.tempoCalls, 1);
+        EXPECT_DOUBLE_EQ (editor.beat, ppq - blockSize / highRate * 2.0) << "the newest beat position";
+        EXPECT_EQ (editor.tempo, frame == 3 ? 96.0 : 120.0);
+        EXPECT_EQ (editor.clocks, frame >= 1 ? 1 : 0);
+        EXPECT_EQ (editor.resets, frame >= 2 ? 1 : 0);
+    }
     p->setPlayHead (nullptr);
 }
 

@@ -80,6 +80,8 @@ TEST_F (ProcessorTest, BlocksPassThroughUntouchedBeforeTheFirstPrepare)
     p->getPluginState().setMidiMap (map);
     p->midiMapUpdated();
     juce::AudioBuffer<float> buffer (2, 32);
+    // a new buffer starts with whatever its memory held: a NaN left there never equals its copy
+    buffer.clear();
     for (int i = 0; i < 32; ++i)
         buffer.setSample (i % 2, i, 0.01f * static_cast<float> (i));
     const auto input = buffer;
@@ -205,7 +207,9 @@ TEST_F (ProcessorTest, ChunkRoundTripRestoresValuesAndPluginState)
 
     for (int i = 0; i < 62; ++i)
         EXPECT_EQ (b->getParameterArray()[static_cast<size_t> (i)]->getValue(), a->getParameterArray()[static_cast<size_t> (i)]->getValue()) << i;
-    EXPECT_TRUE (b->getPluginState().getState().isEquivalentTo (&a->getPluginState().getState(), false));
+    const auto restoredState = b->getPluginState().getState();
+    const auto savedState = a->getPluginState().getState();
+    EXPECT_TRUE (restoredState.isEquivalentTo (&savedState, false));
     EXPECT_EQ (mapSignals, 1);
     // The map reaches the audio thread with the next block's queue run.
     juce::AudioBuffer<float> buffer (2, 16);

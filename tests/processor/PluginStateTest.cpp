@@ -45,14 +45,14 @@ QMXMidiMap mapFromText (const juce::String& text)
 TEST (PluginState, NewStateHasItsAttributesInCreationOrder)
 {
     QMXPluginState state;
-    const auto& e = state.getState();
-    EXPECT_EQ (e.getTagName(), "PluginState");
-    EXPECT_EQ (attributeNames (e), (std::vector<std::string> { "LastPresetRecorded", "AdvancedPaneIsOpen", "InstantiationVersion",
-                                                              "ParameterLockStates" }));
-    EXPECT_EQ (e.getStringAttribute ("LastPresetRecorded"), "");
-    EXPECT_EQ (e.getStringAttribute ("AdvancedPaneIsOpen"), "0");
-    EXPECT_EQ (e.getStringAttribute ("InstantiationVersion"), "3.14.0");
-    const auto locks = e.getStringAttribute ("ParameterLockStates");
+    const auto fresh = state.getState();
+    EXPECT_EQ (fresh.getTagName(), "PluginState");
+    EXPECT_EQ (attributeNames (fresh), (std::vector<std::string> { "LastPresetRecorded", "AdvancedPaneIsOpen", "InstantiationVersion",
+                                                                  "ParameterLockStates" }));
+    EXPECT_EQ (fresh.getStringAttribute ("LastPresetRecorded"), "");
+    EXPECT_EQ (fresh.getStringAttribute ("AdvancedPaneIsOpen"), "0");
+    EXPECT_EQ (fresh.getStringAttribute ("InstantiationVersion"), "3.14.0");
+    const auto locks = fresh.getStringAttribute ("ParameterLockStates");
     EXPECT_TRUE (locks.startsWith (R"({"0":false,"1":false,"10":false,"11":false,)")) << locks;
     EXPECT_TRUE (locks.endsWith (R"("8":false,"9":false})")) << locks;
 
@@ -61,6 +61,7 @@ TEST (PluginState, NewStateHasItsAttributesInCreationOrder)
     QMXMidiMap map;
     map.set (MT::controller, 1, 2);
     state.setMidiMap (map);
+    const auto e = state.getState();
     EXPECT_EQ (attributeNames (e), (std::vector<std::string> { "LastPresetRecorded", "AdvancedPaneIsOpen", "InstantiationVersion",
                                                               "ParameterLockStates", "MidiMap" }));
     EXPECT_EQ (e.getStringAttribute ("AdvancedPaneIsOpen"), "1");

@@ -135,6 +135,8 @@ struct TestChild : KYRSketch
     bool handleKeyDown (const juce::KeyPress&) override
     {
         ++keys;
+        if (onKey)
+            onKey();
         return true;
     }
     FocusBounds getFocusBounds() override { return { mId, 0xffff0000u, 2.0f, 3.0f, 20.0f, 10.0f, 4.0f }; }
@@ -145,6 +147,8 @@ struct TestChild : KYRSketch
     bool acceptDown = true;
     bool throwOnDraw = false;
     std::function<void()> duringDraw;
+    // what a key does besides being counted (a control's arrow keys change its parameter)
+    std::function<void()> onKey;
     int renders = 0, forcedRenders = 0, visibilityChanges = 0, resets = 0, keys = 0, darkModeChanges = 0;
     int resetStamp = 0, meteringStamp = 0;
     int eventCount = 0, eventsSeen = 0;

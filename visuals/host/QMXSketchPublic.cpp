@@ -1,6 +1,7 @@
 #include "visuals/host/QMXSketchPublic.h"
 
 #include "definition/QMXAudioParameter.h"
+#include "definition/QMXDeferredHostCalls.h"
 #include "definition/QMXParameterHelpers.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -32,12 +33,14 @@ public:
 
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override
     {
+        const QMXDeferredHostCalls hostCalls;
         const std::lock_guard<std::recursive_mutex> lock (mOwner.mMutex);
         return mOwner.mSketch != nullptr && mOwner.mSketch->keyPressed (key, origin);
     }
 
     bool keyStateChanged (bool isKeyDown, juce::Component* origin) override
     {
+        const QMXDeferredHostCalls hostCalls;
         const std::lock_guard<std::recursive_mutex> lock (mOwner.mMutex);
         return mOwner.mSketch != nullptr && mOwner.mSketch->keyStateChanged (isKeyDown, origin);
     }
@@ -82,6 +85,7 @@ QMXSketchPublic::QMXSketchPublic (juce::AudioProcessor& processor, bool gpuEnabl
 QMXSketchPublic::~QMXSketchPublic()
 {
     removeKeyListener (mKeyForwarder.get());
+    const QMXDeferredHostCalls hostCalls;
     const std::lock_guard<std::recursive_mutex> lock (mMutex);
     endBegunGestures();
     endPostedGestures();
@@ -192,6 +196,7 @@ void QMXSketchPublic::setParameterFromEdit (const KYRSketch::ParameterEdit& edit
 
 bool QMXSketchPublic::handleMouseEvent (int kind, const juce::MouseEvent& event)
 {
+    const QMXDeferredHostCalls hostCalls;
     const std::lock_guard<std::recursive_mutex> lock (mMutex);
     if (mSketch == nullptr)
         return false;
@@ -259,6 +264,7 @@ bool QMXSketchPublic::handleMouseEvent (int kind, const juce::MouseEvent& event)
 
 void QMXSketchPublic::applySketchEdits (const juce::StringArray& files, int x, int y)
 {
+    const QMXDeferredHostCalls hostCalls;
     const std::lock_guard<std::recursive_mutex> lock (mMutex);
     if (mSketch == nullptr)
         return;
@@ -277,6 +283,7 @@ void QMXSketchPublic::applySketchEdits (const juce::StringArray& files, int x, i
 
 void QMXSketchPublic::setMidiLearnActive (bool active)
 {
+    const QMXDeferredHostCalls hostCalls;
     const std::lock_guard<std::recursive_mutex> lock (mMutex);
     if (active && ! mMidiLearnActive)
         endBegunGestures();
@@ -303,6 +310,7 @@ void QMXSketchPublic::postBegunGestureEnds()
     juce::MessageManager::callAsync ([safe] {
         if (auto* host = safe.getComponent())
         {
+            const QMXDeferredHostCalls hostCalls;
             const std::lock_guard<std::recursive_mutex> lock (host->mMutex);
             host->endPostedGestures();
         }
