@@ -313,7 +313,8 @@ TEST (DSPHost, NoAllocationOnTheProcessingThreadAcrossParameterRoutingAndModeCha
 
 TEST (DSPHost, EveryRateFromEightTo768kHzProcessesInBothModes)
 {
-    for (double rate : { 8000.0, 9000.0, 10000.0, 11025.0, 22050.0, 768000.0 })
+    // (768 kHz: the next test)
+    for (double rate : { 8000.0, 9000.0, 10000.0, 11025.0, 22050.0 })
     {
         for (bool hq : { false, true })
         {
