@@ -55,9 +55,21 @@ function(kyr_add_test target)
   endif()
 endfunction()
 
+# Points a test program at the empty FFT wisdom folder of the build tree (tests/CMakeLists.txt), so a
+# processor it builds never touches the user's wisdom.
+function(kyr_use_test_fft_wisdom target)
+  if(NOT TARGET kyr_test_fft_wisdom_files)
+    return()
+  endif()
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestFourierWisdom.cpp)
+  target_compile_definitions(${target} PRIVATE KYR_TEST_FFT_WISDOM_DIR="${KYR_TEST_FFT_WISDOM_DIR}")
+  add_dependencies(${target} kyr_test_fft_wisdom_files)
+endfunction()
+
 function(kyr_add_test_program target labels srcs depends)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE kyr_options ${depends} GTest::gtest GTest::gmock GTest::gtest_main)
+  kyr_use_test_fft_wisdom(${target})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
@@ -95,6 +107,7 @@ function(kyr_add_gl_test target)
   add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/gl/GLHarness.cpp
                            ${PROJECT_SOURCE_DIR}/tests/gui/support/TextTestFolders.cpp)
   target_link_libraries(${target} PRIVATE kyr_options ${ARG_DEPENDS} GTest::gtest GTest::gmock)
+  kyr_use_test_fft_wisdom(${target})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/gl ${ARG_INCLUDES})
   target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
   kyr_use_staged_fonts(${target} ${CMAKE_CURRENT_BINARY_DIR}/font-cache-gl)
@@ -117,6 +130,7 @@ function(kyr_add_editor_gl_test target)
   set(dir ${PROJECT_SOURCE_DIR}/tests/editorgl)
   add_executable(${target} ${ARG_SOURCES} ${dir}/EditorGLHarness.cpp ${dir}/EditorWindow.cpp)
   target_link_libraries(${target} PRIVATE kyr_options kyr_editor GTest::gtest GTest::gmock)
+  kyr_use_test_fft_wisdom(${target})
   add_dependencies(${target} kyr_factory_preset_file)
   target_include_directories(${target} PRIVATE ${dir})
   target_compile_definitions(${target} PRIVATE KYR_EDITOR_ARTEFACTS="${CMAKE_BINARY_DIR}/artefacts/screenshots/editor"

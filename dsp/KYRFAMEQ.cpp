@@ -42,6 +42,10 @@ void KYRFAMEQ<S, R>::setup (unsigned maxBlockSize, double sampleRate, unsigned n
     mRamp = std::make_unique<KYREasingFloat<float>> (maxBlockSize, sampleRate);
     mRamp->mRange = 1.0f;
     mRamp->mStep = float (kSwitchRate / sampleRate);
+    // the gains are sqrt (t) and sqrt (1 - t): the cubic's rounding must not carry t an ulp past 1
+    // (or below 0), where one of them would be NaN for good
+    mRamp->mMinimum = 0.0f;
+    mRamp->mMaximum = 1.0f;
 
     mUseDirect = fftSize <= kDirectLimit;
     for (int e = 0; e < 2; ++e)
@@ -56,6 +60,7 @@ void KYRFAMEQ<S, R>::setup (unsigned maxBlockSize, double sampleRate, unsigned n
     mImpulse->setIdentity (linearPhase);
 
     mOldPath = std::make_unique<KYRAudioBuffer<float>> (numChannels, maxBlockSize);
+    mRunView = KYRAudioBuffer<float> (numChannels, 0);
     mFloatBuffer = KYRAudioBuffer<float> (numChannels, maxBlockSize);
     mTapsWork = KYRArray<double> (fftSize);
     mResponse = KYRArray<double> (mNumBins);
@@ -89,6 +94,7 @@ void KYRFAMEQ<S, R>::setup (unsigned maxBlockSize, double sampleRate, unsigned n
     mRebuild = Rebuild::Idle;
     mPartitionsLoaded = 0;
     mEnginePreloaded = false;
+    mSliceCountdown = 0;
 }
 
 template <typename S, typename R>
@@ -259,12 +265,18 @@ void KYRFAMEQ<S, R>::beginSwitch (bool crossfade)
 {
     mFirstProcess = false;
     if (mResponsePending && ! mSwitching && mRebuild == Rebuild::Idle)
+    {
         startRebuild();
+        mSliceCountdown = 0; // the first slice runs at once
+    }
     if (mRebuild != Rebuild::Idle)
     {
         // a reset or an unlimited budget finishes the rebuild here
-        const double budget = ! crossfade || mRebuildBudget <= 0.0 ? kUnlimited : mRebuildBudget;
-        if (! advanceRebuild (budget))
+        const bool unlimited = ! crossfade || mRebuildBudget <= 0.0;
+        if (! unlimited && mSliceCountdown > 0)
+            return;
+        mSliceCountdown = kRebuildSliceSamples;
+        if (! advanceRebuild (unlimited ? kUnlimited : mRebuildBudget))
             return;
     }
     if (! mTapsReady || mSwitching)
@@ -313,7 +325,37 @@ bool KYRFAMEQ<S, R>::process (KYRAudioBuffer<float>& buffer, unsigned n)
     if (mFftSize == 0 || n == 0)
         return false;
     beginSwitch (! mFirstProcess);
+    // the block is cut where a running rebuild's next slice falls (a buffer of another channel count
+    // than set up runs whole, its slices at block starts)
+    const unsigned channels = buffer.getNumChannels();
+    if (mRebuild == Rebuild::Idle || mSliceCountdown >= n || channels != mRunView.getNumChannels())
+    {
+        if (mRebuild != Rebuild::Idle)
+            mSliceCountdown -= std::min (mSliceCountdown, n);
+        return processRun (buffer, n);
+    }
 
+    bool filtered = false;
+    unsigned done = 0;
+    while (done < n)
+    {
+        if (done > 0)
+            beginSwitch (true);
+        const unsigned run = mRebuild == Rebuild::Idle ? n - done : std::min (n - done, mSliceCountdown);
+        if (mRebuild != Rebuild::Idle)
+            mSliceCountdown -= run;
+        for (unsigned c = 0; c < channels; ++c)
+            mRunView.setChannelPointer (c, buffer.getWritePointer (c) + done);
+        mRunView.setNumSamples (run);
+        filtered = processRun (mRunView, run) || filtered;
+        done += run;
+    }
+    return filtered;
+}
+
+template <typename S, typename R>
+bool KYRFAMEQ<S, R>::processRun (KYRAudioBuffer<float>& buffer, unsigned n)
+{
     if (! mSwitching)
     {
         runEngine (mActiveIsA, buffer, n);

@@ -7,8 +7,10 @@
 // changes never click; responses that arrive during a crossfade are merged and the latest one follows.
 //
 // Turning a response into taps (two FFTs and a transcendental pass of fftSize points, then the
-// partition spectra of the incoming engine) is spread over blocks: each process does a bounded slice
-// of it, and the crossfade starts in the block where the new engine is complete. The slices do the
+// partition spectra of the incoming engine) is spread over the audio: a bounded slice of it every
+// kRebuildSliceSamples samples, counted from the block that took the response up, and the crossfade
+// starts at the sample where the new engine is complete, inside a block if need be. Slices fall on the
+// same samples whatever the host's block size, so the output does not depend on it. The slices do the
 // arithmetic of a one-shot conversion, so the taps are the same. Before the first process after setup,
 // and in reset, the whole conversion runs at once.
 //
@@ -90,10 +92,12 @@ public:
     // A response is being turned into taps and loaded into the incoming engine.
     bool isRebuilding() const noexcept { return mRebuild != Rebuild::Idle; }
 
-    // Work each process may spend on a rebuild, in the cost units of KYRMinPhaseConverter (about a
-    // nanosecond each); 0 converts a response within one block.
+    // Work of one rebuild slice, in the cost units of KYRMinPhaseConverter (about a nanosecond each);
+    // 0 converts a response within one block.
     void setRebuildBudget (double units) noexcept { mRebuildBudget = units; }
     static constexpr double kDefaultRebuildBudget = 150000.0;
+    // Samples of audio between two rebuild slices.
+    static constexpr unsigned kRebuildSliceSamples = 512;
     unsigned getFftSize() const noexcept { return mFftSize; }
     // The taps of the latest response (windowed, float).
     const KYRImpulseResponse<float>* getImpulse() const noexcept { return mImpulse.get(); }
@@ -112,6 +116,8 @@ private:
     void tapsDone();
     void beginSwitch (bool crossfade);
     bool process (KYRAudioBuffer<float>& buffer, unsigned n);
+    // n samples of one stretch of a block, with the engines as beginSwitch left them.
+    bool processRun (KYRAudioBuffer<float>& buffer, unsigned n);
     void runEngine (bool engineA, KYRAudioBuffer<float>& buffer, unsigned n);
     void loadEngine (bool engineA);
 
@@ -147,6 +153,8 @@ private:
     uint32_t mPartitionsLoaded = 0;
     bool mEnginePreloaded = false; // the inactive engine already holds mImpulse
     double mRebuildBudget = kDefaultRebuildBudget;
+    uint32_t mSliceCountdown = 0; // samples until a running rebuild's next slice
+    KYRAudioBuffer<float> mRunView; // a stretch of the caller's block, when a slice falls inside it
 };
 
 extern template class KYRFAMEQ<float, double>;

@@ -78,7 +78,10 @@ KYRSRCDesign designSRC (KYRSRCProfile profile, double sourceRate, unsigned maxSo
     else
     {
         a = 100.0;
-        p = 10000.0 / (0.5 * lowerRate);
+        // a 10 kHz pass band, but below the lower rate's Nyquist frequency: at lower rates under about
+        // 21 kHz (an HQ graph at 8-10.5 kHz) the edge would reach the stop edge, and the filter's
+        // length would grow without bound
+        p = std::min (10000.0 / (0.5 * lowerRate), kOversamplerMaxPassEdge);
     }
     const double s = 1.02;
 

@@ -41,3 +41,6 @@ KYRSRCDesign designSRC (KYRSRCProfile profile, double sourceRate, unsigned maxSo
 
 // Upper bound on the filter length a converter accepts (a 44.1 <-> 48 kHz pair needs 20875).
 constexpr unsigned kKYRSRCMaxTaps = 1u << 21;
+
+// Highest pass edge of the oversampler profile, as a fraction of the lower rate's Nyquist frequency.
+constexpr double kOversamplerMaxPassEdge = 0.95;

@@ -65,6 +65,10 @@ KYRPublicDSP::KYRPublicDSP (const HostConfig& config, bool hqMode, GraphFactory 
     const unsigned sideChain = mHostConfig.numSideChainChannels;
     const double rate = mHostConfig.sampleRate;
     const unsigned factor = mOversamplingFactor;
+    // the graphs and converters are designed for these rates only (a negative one would never finish
+    // sizing the wow engine's sub-blocks)
+    if (! isSupportedSampleRate (rate))
+        throw std::invalid_argument ("KYRPublicDSP: the sample rate is outside 8000 to 768000 Hz");
 
     // No vector library needs starting or version-checking here: the kernels are this program's own.
 
@@ -249,7 +253,8 @@ void KYRPublicDSP::switchToUpcomingDSP (bool onlyWhenSilent, bool cleanupAsync)
         next.mIsPlaying = current.mIsPlaying;
         next.mTimeInSeconds = current.mTimeInSeconds;
         next.mFrameRate = current.mFrameRate;
-        next.mNonRealtime = current.mNonRealtime;
+        // through the setter, so the new graph's children (the wow engine) hear it too
+        next.setNonRealtime (current.mNonRealtime);
     }
     if (hq)
         resetConverters(); // the HQ path starts from silence with primed converters
@@ -279,6 +284,24 @@ void KYRPublicDSP::cleanupInactiveDSP (bool)
     mSwapPending.exchange (0);
 }
 
+void KYRPublicDSP::setNonRealtime (bool nonRealtime)
+{
+    mNonRealtime = nonRealtime;
+    if (mActiveDSP->mNonRealtime != nonRealtime)
+        mActiveDSP->setNonRealtime (nonRealtime);
+}
+
+void KYRPublicDSP::finishSwapWork()
+{
+    // a job the thread was too busy to take goes over once the one before it is done
+    while (mQueuedJob != Job::none)
+    {
+        mWorkThread.waitForCompletion();
+        retryQueuedJob();
+    }
+    mWorkThread.waitForCompletion();
+}
+
 void KYRPublicDSP::resetConverters()
 {
     mSRCSet->up.reset (0.0);
@@ -301,25 +324,54 @@ void KYRPublicDSP::reset()
     mActiveDSP->reset();
 }
 
+namespace
+{
+uint32_t magnitudeBits (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits & 0x7fffffffu;
+}
+
+// Whether any of the n samples has a magnitude whose bits exceed limitBits. Magnitude bits order as the
+// magnitudes do, with infinity and NaN above every finite value: one pass that only looks (it vectorises).
+bool anyBeyond (const float* x, unsigned n, uint32_t limitBits) noexcept
+{
+    uint32_t beyond = 0;
+    for (unsigned i = 0; i < n; ++i)
+        beyond |= uint32_t (magnitudeBits (x[i]) > limitBits);
+    return beyond != 0;
+}
+
+constexpr uint32_t kLargestFiniteBits = 0x7f7fffffu;
+} // namespace
+
 void KYRPublicDSP::sanitiseHostInput (unsigned n) noexcept
 {
+    const uint32_t limitBits = magnitudeBits (kInputLimit);
     for (unsigned c = 0; c < mHostInput.getNumChannels(); ++c)
     {
         float* x = mHostInput.getWritePointer (c);
-        // one pass that only looks (it vectorises); the rare repair pass only when it found something
-        uint32_t bad = 0;
-        for (unsigned i = 0; i < n; ++i)
-        {
-            uint32_t bits;
-            std::memcpy (&bits, x + i, sizeof bits);
-            bad |= uint32_t ((bits & 0x7f800000u) == 0x7f800000u);
-        }
-        if (bad == 0)
+        // the rare repair pass only when the look found something
+        if (! anyBeyond (x, n, limitBits))
             continue;
         for (unsigned i = 0; i < n; ++i)
-            if (! std::isfinite (x[i]))
-                x[i] = 0.0f;
+            x[i] = std::isfinite (x[i]) ? std::clamp (x[i], -kInputLimit, kInputLimit) : 0.0f;
     }
+}
+
+void KYRPublicDSP::recoverFromNonFiniteOutput (KYRAudioBuffer<float>& out, unsigned n)
+{
+    bool faulty = false;
+    for (unsigned c = 0; c < out.getNumChannels() && ! faulty; ++c)
+        faulty = out.getReadPointer (c) != nullptr && anyBeyond (out.getReadPointer (c), n, kLargestFiniteBits);
+    if (! faulty)
+        return;
+    for (unsigned c = 0; c < out.getNumChannels(); ++c)
+        if (float* y = out.getWritePointer (c))
+            std::memset (y, 0, n * sizeof (float));
+    mActiveDSP->reset();
+    mSRCSet->down.reset (0.0);
 }
 
 void KYRPublicDSP::zeroOutput (unsigned from, unsigned n) noexcept
@@ -399,6 +451,10 @@ void KYRPublicDSP::processBlock (unsigned n, bool)
     const bool lastHQ = mLastHQValue.load() != 0;
     if (mSwapPending.load() == 0 && lastHQ != (mCurrentHQ.load() != 0))
         requestHQ (lastHQ);
+    // Faster than real time, a build on the work thread would take seconds of audio: the render waits
+    // for it instead (no real-time deadline to miss), so the swap takes no longer than its fades.
+    if (mNonRealtime && mSwapPending.load() != 0)
+        finishSwapWork();
 
     feedBypass (n);
     mBypassPath->crossfade.advance (n);
@@ -437,6 +493,7 @@ void KYRPublicDSP::processHQ (unsigned n, bool swapGainNeeded)
     }
 
     graph.process (mOversampledMainInput, mOversampledOutput, sideChain ? &mOversampledSideChain : nullptr, m);
+    recoverFromNonFiniteOutput (mOversampledOutput, m);
     if (graph.mLatencySanitizer != nullptr)
         graph.mLatencySanitizer->process (mOversampledOutput, m);
 
@@ -457,6 +514,7 @@ void KYRPublicDSP::processPlain (unsigned n, bool swapGainNeeded)
     applyInputGains (n, swapGainNeeded);
 
     graph.process (mMainInput, mOutputHolder, sideChain ? &mSideChainInput : nullptr, n);
+    recoverFromNonFiniteOutput (mOutputHolder, n);
 
     finishOutput (n, swapGainNeeded);
 }

@@ -36,6 +36,17 @@ public:
     static constexpr unsigned kInputGain = 60;
     static constexpr unsigned kOutputGain = 61;
 
+    // The host sample rates the graphs are built for; the processor mutes outside them.
+    static constexpr double kMinSampleRate = 8000.0;
+    static constexpr double kMaxSampleRate = 768000.0;
+    static bool isSupportedSampleRate (double sampleRate) noexcept
+    {
+        return sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate;
+    }
+    // Input samples are bounded to +-kInputLimit (+40 dBFS), non-finite ones replaced by 0: far louder
+    // input would only overflow the stages or leave them recovering from it for seconds.
+    static constexpr float kInputLimit = 100.0f;
+
     // The up, down and side-chain converters around the oversampled graph.
     struct SRCSet
     {
@@ -75,6 +86,11 @@ public:
     // Plain value of one of the 62 parameters to the active graph; other indexes are ignored.
     // Index 44 (HQ Mode) asks for a graph swap.
     void setParameter (unsigned index, float value);
+    // The host renders faster than real time (or stops doing so); the active graph and every later one
+    // hear of it. While set, a block waits for a graph being built for an HQ swap rather than fading
+    // through silence until it is ready. Called before the blocks it applies to.
+    void setNonRealtime (bool nonRealtime);
+    bool isNonRealtime() const noexcept { return mNonRealtime; }
 
     // The latency of that graph in host samples.
     uint32_t getLatencySamples (const std::shared_ptr<KYRAbstractDSP>& graph) const;
@@ -135,13 +151,20 @@ private:
     void finishOutput (unsigned n, bool swapGainNeeded);
     void feedBypass (unsigned n);
     void mixBypass (unsigned n, unsigned latency);
+    // Offline only: the work thread has taken every queued job and finished it.
+    void finishSwapWork();
     void resetConverters();
-    // Replaces NaN and infinite samples of the host input by 0.
+    // Replaces NaN and infinite samples of the host input by 0 and bounds the rest to kInputLimit.
     void sanitiseHostInput (unsigned n) noexcept;
+    // After the graph ran: when its n samples in out are not all finite, they become silence and the
+    // graph (with the down-converter it feeds) is reset, so no state carries the fault into the next
+    // block.
+    void recoverFromNonFiniteOutput (KYRAudioBuffer<float>& out, unsigned n);
     void zeroOutput (unsigned from, unsigned n) noexcept;
 
     GraphFactory mGraphFactory;
     uint8_t mBlockSeen = 0;
+    bool mNonRealtime = false;
     std::atomic<uint32_t> mPendingLatency { 0 };
     std::atomic<uint32_t> mActiveLatency { 0 };
     double mConverterLatency = 0.0;

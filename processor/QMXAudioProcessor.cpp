@@ -4,6 +4,7 @@
 #include "definition/QMXParameterTable.h"
 #include "definition/QMXProductTables.h"
 #include "platform/XmlTextCheck.h"
+#include "platform/FourierWisdom.h"
 #include "processor/QMXChannelLayouts.h"
 
 #include <algorithm>
@@ -115,6 +116,11 @@ QMXAudioProcessor::QMXAudioProcessor (QMXPresetLocations presetLocations)
       mDSPLoad (std::make_shared<CPUUsage>()),
       mRenderLoad (std::make_shared<CPUUsage>())
 {
+    // Measured FFT plans for every equaliser and convolver the graphs build from now on. Once per
+    // process (later calls return the first result), here on the message thread: importing takes the
+    // planner lock and may start the background build, neither of which belongs on the audio thread.
+    kyr::platform::startFourierWisdom();
+
     mParameterManager.setPresetController (mPresetController);
 
     mPresetController->onPresetChangeBegin.connect (&mParameterManager, &QMXParameterManager::presetChangeBegin);

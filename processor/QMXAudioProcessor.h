@@ -51,6 +51,9 @@ public:
     static constexpr std::size_t maxChunkTextBytes = 1024 * 1024;
     static constexpr int maxChunkNesting = 32;
     static constexpr std::size_t maxChunkAttributes = 4096;
+    // Largest block the DSP host is built for, whatever the host prepares: longer host blocks run in
+    // pieces of this size, so the DSP's memory does not grow with the host's maximum block.
+    static constexpr int maxInternalBlockSize = 2048;
 
     using AudioParamsForUI = ::QMXAudioParamsForUI;
     using CPUUsage = ::QMXCPUUsage;
@@ -198,8 +201,12 @@ public:
     // Audio thread (or while no block runs): the MIDI map that block processing uses.
     const MidiMap& getAudioThreadMidiMap() const noexcept { return mMidiMap; }
     const TransportCache& getTransportCache() const noexcept { return mTransport; }
-    // The DSP host set-up that prepareToPlay would hand over now.
+    // The DSP host set-up that prepareToPlay would hand over now; its block size is the host's, bounded
+    // to 1..maxInternalBlockSize (a host naming none gets the largest).
     KYRAbstractDSP::HostConfig makeHostConfig (double sampleRate, int blockSize) const;
+    // Why the plug-in outputs silence or runs an older set-up (an unsupported sample rate, a DSP set-up
+    // that failed), for the diagnostics; empty when the last prepare succeeded. Any thread.
+    String getPrepareProblem() const;
     // Graphs of the DSP hosts built from now on come from factory (tests observe the DSP through it).
     void setDSPGraphFactory (DSPGraphFactory factory) { mGraphFactory = std::move (factory); }
 
@@ -226,6 +233,9 @@ private:
     int dspReportedLatency() const;
     // Tells the host of a latency other than the one it knows; message thread or prepare only.
     void applyLatency (int latency);
+    // A prepare that leaves no DSP host: blocks output silence from now on, for the reason given.
+    void muteOutput (const String& reason);
+    void setPrepareProblem (const String& reason);
 
     //==============================================================================
     std::shared_ptr<KYRPublicDSP> mDSPHost;
@@ -267,6 +277,12 @@ private:
     QMXParameterValueSnapshot mSnapshot;
     // Block size of the DSP host the buffers were built for.
     int mPreparedBlockSize = 0;
+    // The largest block the host last prepared for, as it named it (the diagnostics show it).
+    std::atomic<int> mHostBlockSize { 0 };
+    // Set by a prepare that left no DSP host: blocks come out silent instead of passing through.
+    std::atomic<bool> mOutputMuted { false };
+    mutable std::mutex mPrepareProblemMutex;
+    String mPrepareProblem;
     // The latency last reported or about to be reported to the host.
     std::atomic<int> mReportedLatency { 0 };
     ChangeMap mChangeMap;

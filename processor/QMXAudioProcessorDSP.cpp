@@ -46,7 +46,8 @@ void pointViewAt (KYRAudioBuffer<float>& view, const KYRAudioBuffer<float>& buff
 KYRAbstractDSP::HostConfig QMXAudioProcessor::makeHostConfig (double sampleRate, int blockSize) const
 {
     KYRAbstractDSP::HostConfig config;
-    config.maxBlockSize = static_cast<std::uint32_t> (std::max (blockSize, 0));
+    const bool named = blockSize > 0;
+    config.maxBlockSize = static_cast<std::uint32_t> (named ? std::min (blockSize, maxInternalBlockSize) : maxInternalBlockSize);
     config.sampleRate = sampleRate;
 
     const auto* input = getBus (true, 0);
@@ -66,24 +67,62 @@ KYRAbstractDSP::HostConfig QMXAudioProcessor::makeHostConfig (double sampleRate,
 
 void QMXAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
 {
+    const bool hostBlockChanged = mHostBlockSize.exchange (std::max (blockSize, 0)) != std::max (blockSize, 0);
+    if (! KYRPublicDSP::isSupportedSampleRate (sampleRate))
+    {
+        muteOutput ("Sample rate " + String (sampleRate) + " Hz is not supported (" + String (KYRPublicDSP::kMinSampleRate)
+                    + " to " + String (KYRPublicDSP::kMaxSampleRate) + " Hz): the output is muted");
+        return;
+    }
+
     const auto config = makeHostConfig (sampleRate, blockSize);
 
     if (mDSPHost != nullptr && mDSPHost->mHostConfig == config)
     {
+        setPrepareProblem ({});
+        // the same DSP for another host maximum above the internal block: only the figure shown changes
+        if (hostBlockChanged)
+            publishAudioParamsForUI();
         mDSPHost->reset();
         // Without this an offline render would reseed at every transport start.
-        mDSPHost->mActiveDSP->setNonRealtime (isNonRealtime());
+        mDSPHost->setNonRealtime (isNonRealtime());
         return;
     }
 
     {
         const std::lock_guard<std::mutex> lock (mDSPMutex);
         const bool hq = mParameters[hqModeIndex]->getValue() == 1.0f;
-        // Built before it replaces anything: when the constructor throws, the previous host stays.
-        auto fresh = mGraphFactory ? std::make_shared<KYRPublicDSP> (config, hq, mGraphFactory)
-                                   : std::make_shared<KYRPublicDSP> (config, hq);
+        // Built before it replaces anything: when the constructor throws, the previous host stays (or,
+        // with none, the output is muted). Nothing throws out to the host.
+        std::shared_ptr<KYRPublicDSP> fresh;
+        String failure;
+        try
+        {
+            fresh = mGraphFactory ? std::make_shared<KYRPublicDSP> (config, hq, mGraphFactory)
+                                  : std::make_shared<KYRPublicDSP> (config, hq);
+        }
+        catch (const std::exception& e)
+        {
+            failure = e.what();
+        }
+        catch (...)
+        {
+            failure = "unknown error";
+        }
+        if (fresh == nullptr)
+        {
+            const bool kept = mDSPHost != nullptr;
+            const String reason = "The audio set-up (" + String (sampleRate) + " Hz, " + String (blockSize) + " samples) failed: "
+                                  + failure + (kept ? "; the previous set-up is kept" : "; the output is muted");
+            if (! kept)
+                mOutputMuted.store (true);
+            setPrepareProblem (reason);
+            return;
+        }
         mDSPHost = std::move (fresh);
     }
+    mOutputMuted.store (false);
+    setPrepareProblem ({});
 
     const std::weak_ptr<QMXDSPHostLink> link = mDSPHost;
     for (auto* p : mParameters)
@@ -98,7 +137,7 @@ void QMXAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
 
     mDSPHost->latencyChanged.connect (this, &QMXAudioProcessor::updateLatency);
     mDSPHost->latencyChanged.connect (this, &QMXAudioProcessor::publishAudioParamsForUI);
-    mDSPHost->mActiveDSP->setNonRealtime (isNonRealtime());
+    mDSPHost->setNonRealtime (isNonRealtime());
 
     const auto inputs = config.numInputChannels;
     const auto outputs = config.numOutputChannels;
@@ -119,6 +158,34 @@ void QMXAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
 
     mProcessorQueueA.run (this);
     mProcessorQueueB.run (this);
+}
+
+void QMXAudioProcessor::muteOutput (const String& reason)
+{
+    {
+        // the host that no longer fits goes, with its memory and its work thread
+        const std::lock_guard<std::mutex> lock (mDSPMutex);
+        mDSPHost.reset();
+    }
+    mOutputMuted.store (true);
+    setPrepareProblem (reason);
+    mReportedLatency.store (0);
+    applyLatency (0);
+    publishAudioParamsForUI();
+    mProcessorQueueA.run (this);
+    mProcessorQueueB.run (this);
+}
+
+void QMXAudioProcessor::setPrepareProblem (const String& reason)
+{
+    const std::lock_guard<std::mutex> lock (mPrepareProblemMutex);
+    mPrepareProblem = reason;
+}
+
+String QMXAudioProcessor::getPrepareProblem() const
+{
+    const std::lock_guard<std::mutex> lock (mPrepareProblemMutex);
+    return mPrepareProblem;
 }
 
 int QMXAudioProcessor::dspReportedLatency() const
@@ -158,7 +225,8 @@ void QMXAudioProcessor::publishAudioParamsForUI()
         const auto& config = mDSPHost->mHostConfig;
         const auto factor = mDSPHost->isHQActive() ? mDSPHost->getOversamplingFactor() : 1u;
         params.dspBlockSize = static_cast<std::int32_t> (config.maxBlockSize * factor);
-        params.hostBlockSize = static_cast<std::int32_t> (config.maxBlockSize);
+        // the host's own figure: the DSP host's block may be a bounded piece of it
+        params.hostBlockSize = mHostBlockSize.load();
         params.dspSampleRate = config.sampleRate * factor;
         params.hostSampleRate = config.sampleRate;
         params.inputChannels = static_cast<std::int32_t> (config.numInputChannels);
@@ -201,7 +269,14 @@ void QMXAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
     mProcessorQueueB.run (this);
 
     if (mDSPHost == nullptr)
+    {
+        // before the first prepare the block passes through; after one that left no DSP, silence
+        if (mOutputMuted.load())
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                buffer.clear (c, 0, buffer.getNumSamples());
         return;
+    }
+    mDSPHost->setNonRealtime (isNonRealtime());
 
     auto input = busBufferView (buffer, true);
     auto output = busBufferView (buffer, false);

@@ -210,6 +210,8 @@ DiagnosticRuns QMXDiagnostic::buildDiagnosticsText (InfoMap info, UsageRecord ds
 
     out.title (full ? "# " + product + " Info" : product + " Info");
     out.fieldFor ("Architecture: ", "architecture");
+    if (out.has ("audioProblem"))
+        out.fieldFor ("Audio: ", "audioProblem");
     out.field ("Build: ", buildIdentifier());
     out.fieldFor ("Channels: ", "channels");
     out.field ("DSP Usage: ", dspUsageText (QMXOptional::nonNegative (dsp)));

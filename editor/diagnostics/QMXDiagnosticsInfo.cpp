@@ -87,6 +87,8 @@ QMXDiagnostic::InfoMap collect (const QMXDiagnosticFacts& facts, bool shortForm)
         info["channels"] = channelLayoutName (audio.inputLayoutCode) + " -> " + channelLayoutName (audio.outputLayoutCode);
         info["latency"] = juce::String (audio.latency);
     }
+    if (facts.prepareProblem.isNotEmpty())
+        info["audioProblem"] = facts.prepareProblem;
     info["scale"] = juce::String (facts.displayScale * facts.hostScale, 2);
     info["numFactoryPresets"] = juce::String (facts.numFactoryPresets);
     info["numUserPresets"] = juce::String (facts.numUserPresets);

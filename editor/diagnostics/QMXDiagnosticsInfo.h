@@ -18,6 +18,8 @@ struct QMXDiagnosticFacts
     int wrapperType = 0;
     // absent until the processor has published its set-up
     std::optional<QMSketchAudioParams> audioParams;
+    // why the processor is silent or runs an older set-up; empty when its last prepare succeeded
+    juce::String prepareProblem;
     float displayScale = 1.0f;
     float hostScale = 1.0f;
     int numFactoryPresets = 0;

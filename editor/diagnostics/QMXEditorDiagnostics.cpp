@@ -17,6 +17,7 @@ std::map<std::string, String> QMXAudioProcessorEditor::getDiagnosticsInfo (bool 
     facts.wrapperType = static_cast<int> (mProcessor.wrapperType);
     if (mAudioFactsValid)
         facts.audioParams = mAudioFacts;
+    facts.prepareProblem = mProcessor.getPrepareProblem();
     facts.displayScale = QMXComponentUtils::displayScaleForComponent (this);
     facts.hostScale = mHostScale.load();
     for (const auto& preset : mPresetController->getPresets())

@@ -482,6 +482,44 @@ TEST (Equaliser, SmallFftSizesWithLargeWindowBetasGiveFiniteTaps)
         }
 }
 
+TEST (Equaliser, ASpreadRebuildCrossfadesFromTheSameSampleWhateverTheBlockSize)
+{
+    // After a reset a response arrives with the first block; its rebuild runs in slices over the audio
+    // and the crossfade follows. Where the slices and the crossfade fall must not depend on the blocks.
+    constexpr unsigned channels = 2, fft = 8192;
+    const auto x = uniformNoise<float> (24000, 5, 0.5f);
+    std::vector<double> response (fft / 2);
+    for (unsigned k = 0; k < response.size(); ++k)
+        response[k] = 6.0 * std::sin (0.002 * k);
+
+    auto render = [&] (unsigned block) {
+        KYRFAMEQ<float, double> eq;
+        eq.setup (4096, 48000.0, channels, fft, false, 3.0);
+        eq.reset();
+        eq.setResponse (response.data());
+        std::vector<float> out (x.size());
+        KYRAudioBuffer<float> buffer (channels, 4096);
+        for (size_t start = 0; start < x.size(); start += block)
+        {
+            const unsigned n = unsigned (std::min<size_t> (block, x.size() - start));
+            for (unsigned c = 0; c < channels; ++c)
+                std::copy (x.begin() + long (start), x.begin() + long (start + n), buffer.getWritePointer (c));
+            eq.processFloatBuffer (buffer, n);
+            std::copy (buffer.getReadPointer (1), buffer.getReadPointer (1) + n, out.begin() + long (start));
+        }
+        return out;
+    };
+    const auto reference = render (512);
+    for (unsigned block : { 1u, 17u, 700u, 4096u })
+    {
+        const auto out = render (block);
+        double worst = 0.0;
+        for (size_t i = 0; i < x.size(); ++i)
+            worst = std::max (worst, double (std::abs (out[i] - reference[i])));
+        EXPECT_LT (worst, 1e-6) << "blocks of " << block;
+    }
+}
+
 TEST (Equaliser, SpreadRebuildGivesTheTapsAndOutputOfAOneShotRebuildWithoutAllocating)
 {
     // The spread rebuild must end in the taps a one-shot rebuild makes, and from the block where it

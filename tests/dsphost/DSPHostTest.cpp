@@ -1,5 +1,5 @@
-// The DSP host around the effect graph: latency, the everything-off path, bypass, gain ramps,
-// unwritten output, bad calls and bad input.
+// The DSP host around the effect graph: rates, latency, the everything-off path, bypass, gain ramps,
+// unwritten output, bad calls, bad input, a graph gone wrong and the host block size.
 
 #include "tests/dsphost/EffectHostRig.h"
 #include "tests/signals/AllocationCounter.h"
@@ -309,4 +309,186 @@ TEST (DSPHost, NoAllocationOnTheProcessingThreadAcrossParameterRoutingAndModeCha
     }
     EXPECT_TRUE (rig.host->isHQActive());
     EXPECT_EQ (AllocationCounter::threadNewCalls() - before, 0);
+}
+
+TEST (DSPHost, EveryRateFromEightTo768kHzProcessesInBothModes)
+{
+    // (768 kHz: the next test)
+    for (double rate : { 8000.0, 9000.0, 10000.0, 11025.0, 22050.0 })
+    {
+        for (bool hq : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, HQ " << hq);
+            DSPHostRig rig = effectRig (rate, hq);
+            // past the graph's 50 ms fade-in
+            const auto input = noise (size_t (rate * 0.1), 0.3f, 3);
+            rig.run (input, kBlock);
+            const auto& out = rig.recorded[0];
+            for (float y : out)
+                ASSERT_TRUE (std::isfinite (y));
+            const size_t tail = size_t (rate * 0.03);
+            EXPECT_GT (rms (out.data() + out.size() - tail, tail), 0.01);
+        }
+    }
+}
+
+TEST (DSPHost, RatesOutsideEightTo768kHzAreRefusedAtOnce)
+{
+    for (double rate : { 0.0, std::nan (""), 1000.0, 7999.0, -48000.0, 768001.0 })
+    {
+        SCOPED_TRACE (rate);
+        EXPECT_THROW (KYRPublicDSP (hostConfig (rate), false), std::invalid_argument);
+    }
+}
+
+TEST (DSPHost, HighRatesStayFiniteThroughTheEqualisersCrossfades)
+{
+    // the tape response's first crossfade ends 75 ms in: its ramp must not pass 1 there
+    for (double rate : { 200000.0, 256000.0, 300000.0, 352800.0, 384000.0, 768000.0 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        DSPHostRig rig = effectRig (rate, false);
+        rig.run (noise (size_t (rate * 0.1), 0.3f, 8), kBlock);
+        const auto& out = rig.recorded[0];
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out[i]) && std::isfinite (rig.recorded[1][i])) << i;
+        // and not silenced on the way: past the graph's fade-in, no stretch of noise comes out as zeros
+        size_t zeros = 0;
+        for (size_t i = size_t (rate * 0.06); i < out.size(); ++i)
+        {
+            zeros = out[i] == 0.0f ? zeros + 1 : 0;
+            ASSERT_LT (zeros, 32u) << i;
+        }
+    }
+}
+
+TEST (DSPHost, InputFarBeyondFullScaleIsBoundedAndTheEffectRecoversWithinHalfASecond)
+{
+    const double rate = 48000.0;
+    const auto clean = noise (size_t (rate * 0.8), 0.3f, 13);
+    const size_t burstStart = size_t (rate * 0.1), burstEnd = size_t (rate * 0.11);
+    auto withBurst = [&] (float level) {
+        auto x = clean;
+        for (size_t i = burstStart; i < burstEnd; ++i)
+            x[i] = i % 2 == 0 ? level : -level;
+        return x;
+    };
+    auto render = [&] (bool hq, const std::vector<float>& x) {
+        DSPHostRig rig = effectRig (rate, hq);
+        rig.run (x, kBlock);
+        return rig.recorded[0];
+    };
+    for (bool hq : { false, true })
+    {
+        const auto reference = render (hq, clean);
+        const auto atLimit = render (hq, withBurst (KYRPublicDSP::kInputLimit));
+        for (float level : { 3.4e38f, 1e30f })
+        {
+            SCOPED_TRACE (testing::Message() << "HQ " << hq << ", burst at " << level);
+            const auto out = render (hq, withBurst (level));
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ (out[i], atLimit[i]) << "handled as a burst at the limit, sample " << i;
+            // half a second after the burst the effect sounds as if it had never happened
+            const size_t from = burstEnd + size_t (rate * 0.5);
+            double difference = 0.0;
+            for (size_t i = from; i < out.size(); ++i)
+                difference = std::max (difference, double (std::abs (out[i] - reference[i])));
+            EXPECT_LT (difference, 0.003);
+        }
+    }
+}
+
+namespace
+{
+// Passes its input through until a sample reaches the trigger level; from then on its state, and so its
+// output, is NaN until it is reset.
+class FaultingGraph : public KYRAbstractDSP
+{
+public:
+    static constexpr float kTrigger = 1.0f;
+
+    FaultingGraph (const HostConfig& config, unsigned factor, std::shared_ptr<int> resets)
+        : KYRAbstractDSP (config, factor, parameterRanges.data(), numParameterRanges, 0, 1, nullptr, nullptr), mResets (std::move (resets))
+    {
+        setLatency (0);
+    }
+
+    void process (const KYRAudioBuffer<float>& in, KYRAudioBuffer<float>& out, const KYRAudioBuffer<float>*, unsigned n) override
+    {
+        for (unsigned c = 0; c < out.getNumChannels(); ++c)
+        {
+            const float* x = in.getReadPointer (std::min (c, in.getNumChannels() - 1));
+            float* y = out.getWritePointer (c);
+            for (unsigned i = 0; i < n; ++i)
+            {
+                if (std::abs (x[i]) >= kTrigger)
+                    mState = std::numeric_limits<float>::quiet_NaN();
+                y[i] = x[i] + mState;
+            }
+        }
+    }
+
+    void reset() override
+    {
+        KYRAbstractDSP::reset();
+        mState = 0.0f;
+        ++*mResets;
+    }
+
+private:
+    float mState = 0.0f;
+    std::shared_ptr<int> mResets;
+};
+} // namespace
+
+TEST (DSPHost, AGraphLeftInANonFiniteStateIsSilencedAndResetBeforeTheNextBlock)
+{
+    for (bool hq : { false, true })
+    {
+        SCOPED_TRACE (testing::Message() << "HQ " << hq);
+        auto resets = std::make_shared<int> (0);
+        DSPHostRig rig (std::make_unique<KYRPublicDSP> (
+            hostConfig (48000.0), hq, [resets] (const KYRAbstractDSP::HostConfig& config, unsigned factor) -> std::shared_ptr<KYRAbstractDSP> {
+                return std::make_shared<FaultingGraph> (config, factor, resets);
+            }));
+        auto input = noise (12 * kBlock, 0.3f, 17);
+        input[4 * kBlock + 100] = 5.0f; // within the input bound: the graph itself goes wrong
+        const int resetsBefore = *resets;
+        rig.run (input, kBlock);
+
+        const auto& out = rig.recorded[0];
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out[i]) && std::isfinite (rig.recorded[1][i])) << i;
+        EXPECT_EQ (*resets - resetsBefore, 1);
+        // the faulty block is the only one lost: the next ones carry the signal again
+        EXPECT_GT (rms (out.data() + 6 * kBlock, 6 * kBlock), 0.1);
+    }
+}
+
+TEST (DSPHost, OutputDoesNotDependOnTheHostBlockSize)
+{
+    // the same signal from a fresh DSP host at the default settings: its first blocks take up every
+    // parameter, start the equalisers' responses and fade the routing in
+    const double rate = 48000.0;
+    const auto input = noise (size_t (rate * 0.3), 0.3f, 5);
+    for (bool hq : { false, true })
+    {
+        auto render = [&] (unsigned block) {
+            DSPHostRig rig = effectRig (rate, hq, 2, 2, 4096);
+            rig.run (input, block);
+            return rig.recorded;
+        };
+        const auto reference = render (512);
+        for (unsigned block : { 1u, 17u, 4096u })
+        {
+            SCOPED_TRACE (testing::Message() << "HQ " << hq << ", blocks of " << block);
+            const auto out = render (block);
+            double worst = 0.0;
+            for (unsigned c = 0; c < 2; ++c)
+                for (size_t i = 0; i < input.size(); ++i)
+                    worst = std::max (worst, double (std::abs (out[c][i] - reference[c][i])));
+            // measured: at most 1.2e-6 (-118 dB), rounding of vector passes over other lengths
+            EXPECT_LT (worst, 1e-5);
+        }
+    }
 }

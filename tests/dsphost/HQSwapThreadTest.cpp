@@ -395,3 +395,38 @@ TEST (HQSwap, DestroyingTheHostDuringABuildLetsTheBuildFinishAndFreesEveryGraph)
     EXPECT_EQ (rig.control->builds, 3); // both at construction, and the held one
     EXPECT_EQ (rig.control->alive, 0);
 }
+
+TEST (HQSwap, OfflineARenderWaitsForTheBuildSoASwapIsSilentNoLongerThanItsFades)
+{
+    // A bounce, faster than real time: HQ on (to the graph prepared at construction), off and on again
+    // (each a build on the work thread, which takes far longer than rendering a block).
+    DSPHostRig rig = effectRig (kRate, false);
+    rig.host->setNonRealtime (true);
+    const size_t length = size_t (kRate * 1.6);
+    std::vector<float> sine (length);
+    for (size_t i = 0; i < length; ++i)
+        sine[i] = float (0.25 * std::sin (2.0 * M_PI * 1000.0 * double (i) / kRate));
+    const size_t toggles[] = { size_t (kRate * 0.3), size_t (kRate * 0.7), size_t (kRate * 1.1) };
+    for (size_t start = 0; start < length; start += kBlock)
+    {
+        for (size_t t = 0; t < 3; ++t)
+            if (start == toggles[t] / kBlock * kBlock)
+                rig.host->setParameter (KYRPublicDSP::kHQMode, t % 2 == 0 ? 1.0f : 0.0f);
+        rig.block (sine.data() + start, kBlock);
+    }
+    EXPECT_TRUE (rig.host->isHQActive());
+
+    // the longest stretch of 1 ms windows more than 60 dB below the tone (0.25 / sqrt 2)
+    const auto& out = rig.recorded[0];
+    const size_t window = size_t (kRate / 1000.0);
+    const double quiet = 0.25 / std::sqrt (2.0) * 1e-3;
+    size_t run = 0, longest = 0;
+    for (size_t w = size_t (kRate * 0.1); w + window <= out.size(); w += window)
+    {
+        run = rms (out.data() + w, window) < quiet ? run + 1 : 0;
+        longest = std::max (longest, run);
+    }
+    // in real time a swap is silent for about 48 ms between its fades
+    EXPECT_LE (longest, 60u) << "ms";
+    EXPECT_GE (longest, 5u) << "ms: the swaps did go through silence";
+}

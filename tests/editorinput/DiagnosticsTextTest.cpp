@@ -302,6 +302,23 @@ TEST (DiagnosticsInfo, ShortAndFullForms)
         EXPECT_EQ (QMXDiagnosticsInfo::wrapperTypeName (type), names[type]);
 }
 
+TEST (DiagnosticsInfo, APrepareProblemIsALineOfItsOwnInBothForms)
+{
+    QMXDiagnosticFacts facts;
+    for (const bool shortForm : { true, false })
+    {
+        const int mode = shortForm ? QMXDiagnostic::menuText : QMXDiagnostic::clipboardText;
+        facts.prepareProblem = {};
+        auto info = QMXDiagnosticsInfo::collect (facts, shortForm);
+        EXPECT_FALSE (QMXDiagnostic::joinRuns (QMXDiagnostic::buildDiagnosticsText (info, nullptr, nullptr, mode)).contains ("Audio:"));
+
+        facts.prepareProblem = "Sample rate 1000 Hz is not supported";
+        info = QMXDiagnosticsInfo::collect (facts, shortForm);
+        const auto text = QMXDiagnostic::joinRuns (QMXDiagnostic::buildDiagnosticsText (info, nullptr, nullptr, mode));
+        EXPECT_TRUE (text.contains ("Architecture: x86_64\nAudio: Sample rate 1000 Hz is not supported\n")) << text;
+    }
+}
+
 TEST (DiagnosticsInfo, PreferenceTestRoundTrip)
 {
     TempFolder folder;

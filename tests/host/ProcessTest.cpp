@@ -1,5 +1,6 @@
 // Processing as a host drives it: automation and mapped controllers at odd block sizes, latency at
-// every rate, bus layouts, lifecycle calls in any order, many instances, no allocation per block.
+// every rate, rates outside the supported ones, bus layouts, lifecycle calls in any order, many instances,
+// no allocation per block.
 
 #include "HostTestSupport.h"
 
@@ -90,6 +91,7 @@ TEST_P (HostProcess, ImpulseDelayedByTheReportedLatencyAtEveryRate)
             ASSERT_NE (plugin, nullptr);
             setPlain01 (*plugin, masterOnOff, 0.0f);
             setPlain01 (*plugin, hqMode, hq);
+            plugin->releaseResources();
             plugin->prepareToPlay (rate, 512);
             // let an HQ swap settle, then report
             juce::AudioBuffer<float> quiet (2, static_cast<int> (rate * 0.3));
@@ -107,6 +109,45 @@ TEST_P (HostProcess, ImpulseDelayedByTheReportedLatencyAtEveryRate)
                 EXPECT_GT (latency, 0);
             }
         }
+}
+
+// Every rate from 8 to 768 kHz processes; an instance a host opens at any other neither takes the host
+// down (an exception out of a VST3 call ended it) nor hands the input back unprocessed: it is silent.
+TEST_P (HostProcess, RatesOutsideEightTo768kHzGiveSilenceAndTheLowestOnesProcess)
+{
+    const auto format = GetParam();
+    for (double rate : { 1000.0, 0.0, -48000.0 })
+    {
+        SCOPED_TRACE ("rate " + std::to_string (rate));
+        auto plugin = load (format, rate, 512);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (rate, 512);
+        const auto pink = kyr::host::makeTestSignal (kyr::host::TestSignal::pink, 2, 2048, 48000.0);
+        const auto out = processAll (*plugin, pink, 512);
+        EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
+        pump (20);
+        EXPECT_EQ (plugin->getLatencySamples(), 0);
+    }
+    for (double rate : { 8000.0, 9000.0 })
+    {
+        for (float hq : { 0.0f, 1.0f })
+        {
+            SCOPED_TRACE ("rate " + std::to_string (rate) + " HQ " + std::to_string (hq));
+            auto plugin = load (format, rate, 512);
+            ASSERT_NE (plugin, nullptr);
+            setPlain01 (*plugin, hqMode, hq);
+            plugin->prepareToPlay (rate, 512);
+            const auto pink = kyr::host::makeTestSignal (kyr::host::TestSignal::pink, 2, static_cast<int> (rate * 0.2), rate);
+            const auto out = processAll (*plugin, pink, 512);
+            EXPECT_TRUE (allFinite (out));
+            EXPECT_GT (out.getMagnitude (0, out.getNumSamples()), 0.05f);
+            pump (20);
+            if (hq > 0.0f)
+            {
+                EXPECT_GT (plugin->getLatencySamples(), 4) << "the HQ graph, converters and all";
+            }
+        }
+    }
 }
 
 TEST_P (HostProcess, AcceptsMonoAndStereoLayoutsAndRefusesOthers)

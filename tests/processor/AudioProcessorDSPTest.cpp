@@ -124,7 +124,7 @@ TEST_F (ProcessorDSPTest, ANewBlockSizeGivesANewHostAndNewBuffers)
     EXPECT_EQ (params->latency, p->getLatencySamples());
 }
 
-TEST_F (ProcessorDSPTest, AFailingDSPConstructorLeavesTheHostBuffersAndReferencesAsTheyWere)
+TEST_F (ProcessorDSPTest, AFailingDSPConstructorThrowsNothingAndKeepsThePreviousHostOrMutes)
 {
     p->prepareToPlay (rate, 64);
     const auto host = p->getDSPHost();
@@ -134,9 +134,10 @@ TEST_F (ProcessorDSPTest, AFailingDSPConstructorLeavesTheHostBuffersAndReference
             throw std::runtime_error ("no graph");
         return recording (config, factor);
     });
-    EXPECT_THROW (p->prepareToPlay (rate, 512), std::runtime_error);
+    EXPECT_NO_THROW (p->prepareToPlay (rate, 512));
     EXPECT_EQ (p->getDSPHost(), host);
     EXPECT_EQ (param (3).dspHost.lock(), std::static_pointer_cast<QMXDSPHostLink> (host));
+    EXPECT_TRUE (p->getPrepareProblem().contains ("no graph")) << p->getPrepareProblem();
 
     auto buffer = ramp (2, 64);
     const auto input = buffer;
@@ -146,6 +147,111 @@ TEST_F (ProcessorDSPTest, AFailingDSPConstructorLeavesTheHostBuffersAndReference
     ASSERT_EQ (log->records.size(), 1u);
     EXPECT_EQ (log->records[0].numSamples, 64u) << "the old buffers still hold one prepared block";
     EXPECT_EQ (buffer.getSample (1, 63), input.getSample (1, 63));
+
+    // a processor without a previous host has nothing to run: silence, not the input passed through
+    auto fresh = makeProcessor();
+    fresh->setDSPGraphFactory ([] (const KYRAbstractDSP::HostConfig&, unsigned) -> std::shared_ptr<KYRAbstractDSP> {
+        throw std::runtime_error ("no graph");
+    });
+    EXPECT_NO_THROW (fresh->prepareToPlay (rate, 64));
+    EXPECT_EQ (fresh->getDSPHost(), nullptr);
+    buffer = ramp (2, 64);
+    fresh->processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+    EXPECT_FALSE (fresh->getPrepareProblem().isEmpty());
+}
+
+TEST_F (ProcessorDSPTest, RatesOutsideEightTo768kHzMuteTheOutputAndSayWhyWithoutThrowing)
+{
+    struct Case
+    {
+        double rate;
+        const char* text;
+    };
+    const Case cases[] = { { 0.0, "0 Hz" },           { std::nan (""), "nan Hz" }, { 1000.0, "1000 Hz" }, { 7999.0, "7999 Hz" },
+                           { -48000.0, "-48000 Hz" }, { 768001.0, "768001 Hz" }, { HUGE_VAL, "inf Hz" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        p->prepareToPlay (rate, 64);
+        ASSERT_NE (p->getDSPHost(), nullptr);
+        EXPECT_NO_THROW (p->prepareToPlay (c.rate, 64));
+        EXPECT_EQ (p->getDSPHost(), nullptr) << "no DSP built for the rate, and the old one gone";
+        EXPECT_EQ (p->getLatencySamples(), 0);
+        EXPECT_TRUE (p->getPrepareProblem().contains (c.text)) << p->getPrepareProblem();
+
+        auto buffer = ramp (2, 64, 0.5f);
+        juce::MidiBuffer midi;
+        p->processBlock (buffer, midi);
+        EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f) << "silence, not the input passed through";
+        p->reset();
+    }
+
+    // a supported rate afterwards processes again and clears the report
+    p->prepareToPlay (8000.0, 64);
+    ASSERT_NE (p->getDSPHost(), nullptr);
+    EXPECT_TRUE (p->getPrepareProblem().isEmpty());
+    auto buffer = ramp (2, 64, 0.5f);
+    const auto input = buffer;
+    juce::MidiBuffer midi;
+    p->processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getSample (0, 10), input.getSample (0, 10));
+}
+
+TEST_F (ProcessorDSPTest, AnyMaximumBlockSizeIsSafeAndTheDSPIsBuiltForBoundedPieces)
+{
+    constexpr int cap = juce::QMXAudioProcessor::maxInternalBlockSize;
+    struct Case
+    {
+        int prepared;
+        unsigned built;
+    };
+    for (const Case c : { Case { 0, cap }, Case { -5, cap }, Case { 1, 1 }, Case { cap, cap }, Case { cap + 1, cap }, Case { 1 << 20, cap } })
+    {
+        SCOPED_TRACE (testing::Message() << "prepared for " << c.prepared);
+        p->prepareToPlay (rate, c.prepared);
+        ASSERT_NE (p->getDSPHost(), nullptr);
+        EXPECT_EQ (p->getDSPHost()->mHostConfig.maxBlockSize, c.built);
+        EXPECT_EQ (p->getUIParamsForTimer().read()->hostBlockSize, std::max (c.prepared, 0)) << "the diagnostics show the host's figure";
+
+        const int built = static_cast<int> (c.built);
+        for (const int n : { 1, 5, built, 2 * built + 7 })
+        {
+            auto buffer = ramp (2, n);
+            const auto input = buffer;
+            juce::MidiBuffer midi;
+            log->records.clear();
+            p->processBlock (buffer, midi);
+            unsigned total = 0;
+            for (const auto& r : log->records)
+            {
+                EXPECT_LE (r.numSamples, c.built);
+                total += r.numSamples;
+            }
+            EXPECT_EQ (total, static_cast<unsigned> (n));
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << n << " " << ch << " " << i;
+        }
+    }
+}
+
+TEST_F (ProcessorDSPTest, TheHostsNonRealtimeFlagReachesTheDSPAtTheNextBlock)
+{
+    p->prepareToPlay (rate, 64);
+    auto buffer = ramp (2, 64);
+    juce::MidiBuffer midi;
+    p->processBlock (buffer, midi);
+    EXPECT_FALSE (log->nonRealtime);
+
+    // JUCE's VST3 wrapper sets the flag before every block, not only before a prepare
+    p->setNonRealtime (true);
+    p->processBlock (buffer, midi);
+    EXPECT_TRUE (log->nonRealtime);
+    EXPECT_TRUE (p->getDSPHost()->isNonRealtime());
+    p->setNonRealtime (false);
+    p->processBlock (buffer, midi);
+    EXPECT_FALSE (log->nonRealtime);
 }
 
 TEST_F (ProcessorDSPTest, HighQualityStartsOnlyWhenHQModeIsExactlyOne)

@@ -5,6 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -51,6 +58,35 @@ juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int host
     return out;
 }
 
+// Heap bytes the program holds now.
+std::size_t bytesInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// Heap bytes a fresh processor takes to prepare for blockSize.
+double preparedBytes (int blockSize)
+{
+    auto p = makeProcessor();
+    const auto before = bytesInUse();
+    p->prepareToPlay (rate, blockSize);
+    return double (bytesInUse()) - double (before);
+}
+
+TEST_F (RealtimeTest, TheMemoryAPrepareTakesDoesNotGrowWithTheHostsMaximumBlock)
+{
+    const double atLimit = preparedBytes (juce::QMXAudioProcessor::maxInternalBlockSize);
+    ASSERT_GT (atLimit, 1.0e6) << "the measure sees the DSP's buffers";
+    EXPECT_GT (atLimit, preparedBytes (512)) << "and that they follow the block size up to the limit";
+    for (const int hostMaximum : { 8192, 16384 })
+        EXPECT_LE (preparedBytes (hostMaximum), atLimit * 1.05 + 1.0e6) << hostMaximum;
+}
+
 TEST_F (RealtimeTest, BlocksOfTwiceAndTwicePlusOneThePreparedSizeEqualPreparedSizeBlocks)
 {
     const auto input = signal (prepared * 129);
@@ -70,3 +106,4 @@ TEST_F (RealtimeTest, BlocksOfTwiceAndTwicePlusOneThePreparedSizeEqualPreparedSi
 }
 
 } // namespace
+

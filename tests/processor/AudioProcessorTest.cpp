@@ -1,12 +1,16 @@
 #include "definition/QMXParameterHelpers.h"
 #include "definition/QMXParameterTable.h"
 #include "definition/QMXProductTables.h"
+#include "platform/FourierWisdom.h"
 #include "tests/processor/ProcessorTestSupport.h"
 
+#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <unistd.h>
 
 namespace
 {
@@ -33,6 +37,53 @@ void writeDefaultPreset (const juce::File& file, const std::map<int, double>& va
                          { { "sections", { { { "section", "Mine" }, { "presets", { { { "name", "P" }, { "uuid", "p-1" }, { "values", v } } } } } } },
                            { "favorite", "p-1" } } } };
     presettest::writeText (file, doc.dump());
+}
+
+// Whether FFTW's planner holds wisdom for a measured out-of-place real forward transform of n floats.
+bool planIsKnown (int n, unsigned flags)
+{
+    const std::lock_guard<std::mutex> lock (kyr::platform::fourierPlannerMutex());
+    float* in = fftwf_alloc_real (static_cast<size_t> (n));
+    fftwf_complex* out = fftwf_alloc_complex (static_cast<size_t> (n / 2 + 1));
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d (n, in, out, flags);
+    const bool known = plan != nullptr;
+    if (plan != nullptr)
+        fftwf_destroy_plan (plan);
+    fftwf_free (out);
+    fftwf_free (in);
+    return known;
+}
+
+TEST (ProcessorFourierWisdom, ConstructionImportsTheWisdomFolderSoGraphsBuiltLaterUseMeasuredPlans)
+{
+    // Wisdom holding a measured plan of a length nothing else plans, in a folder of this test's own.
+    constexpr int length = 1536;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("kyr-processor-wisdom-" + juce::String (static_cast<int> (getpid())));
+    folder.createDirectory();
+    planIsKnown (length, FFTW_MEASURE);
+    {
+        const std::lock_guard<std::mutex> lock (kyr::platform::fourierPlannerMutex());
+        const auto path = folder.getFullPathName().toStdString();
+        ASSERT_NE (fftwf_export_wisdom_to_filename (kyr::platform::fourierWisdomFile (path, false).c_str()), 0);
+        ASSERT_NE (fftw_export_wisdom_to_filename (kyr::platform::fourierWisdomFile (path, true).c_str()), 0);
+        fftwf_forget_wisdom();
+    }
+    ASSERT_FALSE (planIsKnown (length, FFTW_MEASURE | FFTW_WISDOM_ONLY));
+
+    // The import happens once per process: a fresh one builds the first processor of its life.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            setenv ("KYR_FFT_WISDOM_DIR", folder.getFullPathName().toRawUTF8(), 1);
+            juce::MessageManager::getInstance();
+            makeProcessor().reset();
+            const bool known = planIsKnown (length, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+            folder.deleteRecursively(); // the child's own folder: it ran this test's first half too
+            std::exit (known ? 0 : 1);
+        },
+        testing::ExitedWithCode (0), "");
+    folder.deleteRecursively();
 }
 
 TEST_F (ProcessorTest, ConstructsSixtyTwoParametersAtTheirDefinitionDefaultsWithoutPresetFiles)
