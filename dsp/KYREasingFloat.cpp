@@ -304,7 +304,7 @@ void KYREasingFloat<T>::transformArray (int32_t code, T* v, unsigned n)
     switch (code)
     {
         case kDecibelsToGain: vKYR_vDbToAmp (v, v, n); break;
-        case kExp: kyr::platform::exponential (v, v, n); break;
+        case kExp: vKYR_simd()->vExp (v, v, n); break;
         case kAbs: vKYR_simd()->vAbs (v, v, n); break;
         case kSquare: vKYR_simd()->vSquareInPlace (v, n); break;
         case kSqrt: kyr::platform::squareRoot (v, v, n); break;
@@ -312,7 +312,7 @@ void KYREasingFloat<T>::transformArray (int32_t code, T* v, unsigned n)
         case kCubeRoot: vKYR_vPow (v, Constants<T>::third, v, n); break;
         case kFourthRoot: vKYR_vPow (v, T (0.25), v, n); break;
         case kOneMinus: vKYR_vOneMinus (v, v, n); break;
-        case kLn: kyr::platform::naturalLog (v, v, n); break;
+        case kLn: vKYR_simd()->vLn (v, v, n); break;
         default: break;
     }
 }
