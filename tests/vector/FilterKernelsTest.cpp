@@ -292,8 +292,8 @@ void checkConvGrouping (const KYRSIMD& simd, unsigned lanes)
 
 TEST_P (FilterKernels, ConvolutionGivesTheSameSumsInGroupsOfVectors)
 {
-    checkConvGrouping<float> (*mSimd, GetParam().vectorBytes / 4);
-    checkConvGrouping<double> (*mSimd, GetParam().vectorBytes / 8);
+    checkConvGrouping<float> (*mSimd, GetParam().wideBytes / 4);
+    checkConvGrouping<double> (*mSimd, GetParam().wideBytes / 8);
 }
 
 TEST_P (FilterKernels, LastOddOutputAgreesWithTheSameOutputInABlock)

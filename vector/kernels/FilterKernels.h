@@ -138,13 +138,13 @@ struct FilterKernels
 
     // out[i] = sum over k < nTaps of x[i + k] h[k hStride], hStride +1 (correlation) or -1 (h
     // points at the last tap: convolution). x and out are contiguous; their strides are not read.
-    // Each vector of outputs accumulates the taps in order with each tap broadcast (four vectors at a
-    // time where there are four); the outputs after the last whole vector are summed one by one, taps
-    // four at a time.
+    // Each vector of outputs (512-bit in KYRAVX512F) accumulates the taps in order with each tap
+    // broadcast (four vectors at a time where there are four); the outputs after the last whole vector
+    // are summed one by one, taps four at a time.
     template <class T>
     static void vConv (const T* x, int, const T* h, int hStride, T* out, int, unsigned nOut, unsigned nTaps)
     {
-        using X = V<T>;
+        using X = W<T>;
         constexpr unsigned G = 4;
         const std::ptrdiff_t hs = hStride;
         const int m = mainPartLength (nOut, int (X::lanes));
