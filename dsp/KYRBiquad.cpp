@@ -113,6 +113,39 @@ void KYRBiquad<T>::process (T* data, unsigned n)
 }
 
 template <typename T>
+bool KYRBiquad<T>::isSteady() const
+{
+    if (mCrossfade)
+        return ! mCrossfadeRamp->isRamping() && ! mDirty;
+    return ! mDirty;
+}
+
+template <typename T>
+void KYRBiquad<T>::processPair (KYRBiquad& a, T* dataA, KYRBiquad& b, T* dataB, unsigned n)
+{
+    if (! a.isSteady() || ! b.isSteady())
+    {
+        a.process (dataA, n);
+        b.process (dataB, n);
+        return;
+    }
+    vKYR_biquad::Vectorized<T>::processPair (a.mCascade, dataA, b.mCascade, dataB, n);
+    for (KYRBiquad* f : { &a, &b })
+        if (f->mCrossfade)
+            f->settleRamp();
+}
+
+template <typename T>
+void KYRBiquad<T>::settleRamp()
+{
+    // what an advance would do to a settled ramp, without computing a block of values
+    KYREasingFloat<T>& ramp = *mCrossfadeRamp;
+    ramp.mOutput = ramp.mCurrent;
+    ramp.updateOutput (1);
+    ramp.mImmediate = false;
+}
+
+template <typename T>
 void KYRBiquad<T>::processCrossfaded (T* data, unsigned n)
 {
     KYREasingFloat<T>& ramp = *mCrossfadeRamp;
@@ -132,10 +165,7 @@ void KYRBiquad<T>::processCrossfaded (T* data, unsigned n)
     if (! ramp.isRamping() && ! started)
     {
         mCascade.process (data, n);
-        // what an advance would do to a settled ramp, without computing a block of values
-        ramp.mOutput = ramp.mCurrent;
-        ramp.updateOutput (1);
-        ramp.mImmediate = false;
+        settleRamp();
         return;
     }
 
@@ -210,7 +240,12 @@ void KYRBiquadM<T>::clearSections()
 template <typename T>
 void KYRBiquadM<T>::process (KYRAudioBuffer<T>& buffer, unsigned n)
 {
-    for (unsigned i = 0; i < mNumChannels; ++i)
+    // channels two at a time: their recurrences overlap in the processor
+    unsigned i = 0;
+    for (; i + 1 < mNumChannels; i += 2)
+        KYRBiquad<T>::processPair (*mChannels[i], buffer.getWritePointer (i), *mChannels[i + 1],
+                                   buffer.getWritePointer (i + 1), n);
+    for (; i < mNumChannels; ++i)
         mChannels[i]->process (buffer.getWritePointer (i), n);
 }
 

@@ -34,6 +34,9 @@ public:
 
     void reset() override;
     void process (T* data, unsigned n);
+    // a.process (dataA, n) and b.process (dataB, n), in one pass of the cascade engine when neither
+    // changes its design or crossfades in this block (the channels of a multichannel filter).
+    static void processPair (KYRBiquad& a, T* dataA, KYRBiquad& b, T* dataB, unsigned n);
 
     unsigned getNumSections() const noexcept { return mNumSections; }
     unsigned getActiveSections() const noexcept { return mActiveSections; }
@@ -43,6 +46,9 @@ public:
 
 private:
     void processCrossfaded (T* data, unsigned n);
+    // No new design waits and no crossfade runs: a block is the cascade alone.
+    bool isSteady() const;
+    void settleRamp();
 
     unsigned mNumSections;
     bool mCrossfade;

@@ -218,6 +218,7 @@ void KYREasingFloat<T>::addTransform (int code)
 {
     mTransforms.push_back (code);
     mOperations.push_back ({ 0, (int32_t) mTransforms.size() - 1 });
+    mMemoValid = false;
 }
 
 template <typename T>
@@ -230,6 +231,7 @@ void KYREasingFloat<T>::addLink (int op, KYREasingFloat* other)
             return;
     mLinks.push_back ({ op, other });
     mOperations.push_back ({ 1, (int32_t) mLinks.size() - 1 });
+    mMemoValid = false;
 }
 
 template <typename T>
@@ -245,8 +247,33 @@ void KYREasingFloat<T>::updateOutput (unsigned n)
         mCacheValid = false;
     }
 
+    // A settled ramp gives the same output for the same input and linked outputs: the transforms (an
+    // exp, a pow) run again only when one of them changed.
+    const bool memoised = ! arrayMode && ! mOperations.empty() && mLinks.size() <= kMemoLinks;
+    if (memoised)
+    {
+        bool same = mMemoValid && sameBits (mOutput, mMemoInput);
+        for (size_t k = 0; same && k < mLinks.size(); ++k)
+            same = sameBits (mLinks[k].other->mOutput, mMemoLinks[k]);
+        if (same)
+        {
+            mOutput = mMemoOutput;
+        }
+        else
+        {
+            mMemoInput = mOutput;
+            for (size_t k = 0; k < mLinks.size(); ++k)
+                mMemoLinks[k] = mLinks[k].other->mOutput;
+            applyScalarOperations();
+            mMemoOutput = mOutput;
+            mMemoValid = true;
+        }
+    }
+
     for (const Operation& op : mOperations)
     {
+        if (memoised)
+            break;
         if (op.kind == 0)
         {
             const int32_t code = mTransforms[(size_t) op.index];
@@ -281,6 +308,27 @@ void KYREasingFloat<T>::updateOutput (unsigned n)
 }
 
 template <typename T>
+void KYREasingFloat<T>::applyScalarOperations()
+{
+    for (const Operation& op : mOperations)
+    {
+        if (op.kind == 0)
+            mOutput = transformScalar (mTransforms[(size_t) op.index], mOutput);
+        else if (op.kind == 1)
+        {
+            const Link& link = mLinks[(size_t) op.index];
+            mOutput = linkScalar (link.op, mOutput, link.other->mOutput);
+        }
+    }
+}
+
+template <typename T>
+bool KYREasingFloat<T>::sameBits (T a, T b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (T)) == 0;
+}
+
+template <typename T>
 T KYREasingFloat<T>::transformScalar (int32_t code, T x)
 {
     switch (code)
@@ -304,7 +352,7 @@ void KYREasingFloat<T>::transformArray (int32_t code, T* v, unsigned n)
     switch (code)
     {
         case kDecibelsToGain: vKYR_vDbToAmp (v, v, n); break;
-        case kExp: kyr::platform::exponential (v, v, n); break;
+        case kExp: vKYR_simd()->vExp (v, v, n); break;
         case kAbs: vKYR_simd()->vAbs (v, v, n); break;
         case kSquare: vKYR_simd()->vSquareInPlace (v, n); break;
         case kSqrt: kyr::platform::squareRoot (v, v, n); break;
@@ -312,7 +360,7 @@ void KYREasingFloat<T>::transformArray (int32_t code, T* v, unsigned n)
         case kCubeRoot: vKYR_vPow (v, Constants<T>::third, v, n); break;
         case kFourthRoot: vKYR_vPow (v, T (0.25), v, n); break;
         case kOneMinus: vKYR_vOneMinus (v, v, n); break;
-        case kLn: kyr::platform::naturalLog (v, v, n); break;
+        case kLn: vKYR_simd()->vLn (v, v, n); break;
         default: break;
     }
 }

@@ -114,6 +114,15 @@ public:
     std::vector<Operation> mOperations;
 
 private:
+    // The last settled output and what it was computed from (the ramp's value and its links' outputs).
+    static constexpr size_t kMemoLinks = 2;
+    T mMemoInput {};
+    T mMemoLinks[kMemoLinks] {};
+    T mMemoOutput {};
+    bool mMemoValid = false;
+
+    void applyScalarOperations();
+    static bool sameBits (T a, T b) noexcept;
     void startRamp (T target, unsigned minLength);
     void clampValue (T& v) const;
     void clampArray (T* values, unsigned n) const;

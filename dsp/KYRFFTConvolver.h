@@ -22,7 +22,7 @@ public:
         : mFFTSize (unsigned (kyrPowerOfTwoAtLeast (2 * std::uint64_t (maxTaps)))),
           mBlockSize (mFFTSize / 2),
           mForward (std::make_unique<vKYR_FFT::Fwd_RtoC<T>> (mFFTSize)),
-          mInverse (std::make_unique<vKYR_FFT::Inv_CtoR<T>> (mFFTSize)),
+          mInverse (std::make_unique<vKYR_FFT::Inv_CtoR<T>> (*mForward)), // one engine, both directions
           mTaps (mBlockSize),
           mBlock (mFFTSize),
           mFilterRe (mBlockSize), mFilterIm (mBlockSize),

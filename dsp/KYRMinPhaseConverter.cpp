@@ -19,15 +19,18 @@ KYRMinPhaseConverter::KYRMinPhaseConverter (const double*, unsigned size, bool l
       mSize (unsigned (kyrPowerOfTwoAtLeast (size))),
       mHalfSize (mSize / 2),
       mInput (mSize),
-      mImag (mHalfSize),
-      mRealInverse (std::make_unique<vKYR_FFT::Inv_CtoR<double>> (mSize))
+      mImag (mHalfSize)
 {
-    if (! mLinearPhase)
+    if (mLinearPhase)
     {
-        mSpecRe = KYRArray<double> (mHalfSize);
-        mSpecIm = KYRArray<double> (mHalfSize);
-        mRealForward = std::make_unique<vKYR_FFT::Fwd_RtoC<double>> (mSize);
+        mRealInverse = std::make_unique<vKYR_FFT::Inv_CtoR<double>> (mSize);
+        return;
     }
+    mSpecRe = KYRArray<double> (mHalfSize);
+    mSpecIm = KYRArray<double> (mHalfSize);
+    // the transforms run one after the other: one engine serves both directions
+    mRealForward = std::make_unique<vKYR_FFT::Fwd_RtoC<double>> (mSize);
+    mRealInverse = std::make_unique<vKYR_FFT::Inv_CtoR<double>> (*mRealForward);
 }
 
 void KYRMinPhaseConverter::convert (double* out, bool inputIsDb)

@@ -3,12 +3,15 @@
 #include "vector/KYRSIMD.h"
 #include "vector/vKYR_Functions.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr double stateRange = 2147483647.0; // 2^31 - 1
 constexpr double stepMultiplier = 2147483629.0;
 constexpr double stepIncrement = 2147483587.0;
 constexpr double stateMidpoint = 1073741823.0;
+const double reciprocalRange = 1.0 / stateRange;
 } // namespace
 
 KYRNoiseGenerator::KYRNoiseGenerator (unsigned maxBlockSize)
@@ -57,11 +60,16 @@ void KYRNoiseGenerator::process (KYRAudioBuffer<double>& out, unsigned n) noexce
         states[mPosition] = freshState();
 
         // The step is not an exact integer recurrence (the products pass 2^53); the noise depends on
-        // these operations in this order: multiply, add, then the remainder through the reciprocal.
-        vKYR_vScaleOffset (states, stepMultiplier, stepIncrement, states, m);
-        vKYR_vFmod (states, stateRange, states, m);
-
-        vKYR_simd()->vAddScalar (states, -stateMidpoint, work, m);
+        // these operations in this order: multiply, add, then the remainder through the reciprocal
+        // (x - trunc (x) of the state over the range, times the range). One pass over the states.
+        for (unsigned k = 0; k < m; ++k)
+        {
+            const double stepped = states[k] * stepMultiplier + stepIncrement;
+            const double ratio = stepped * reciprocalRange;
+            const double state = (ratio - std::trunc (ratio)) * stateRange;
+            states[k] = state;
+            work[k] = state + -stateMidpoint;
+        }
 
         double g = mScale * mGain;
         if (mPairs == 1)

@@ -28,9 +28,10 @@ KYRPartitionedConvolver::KYRPartitionedConvolver (unsigned numChannels, unsigned
       mHeadOverlap (numChannels, kPartitionSize),
       mBlockOut (numChannels, kFftSize),
       mTimeWork (kFftSize),
-      mSpectrumWork (2, kFftSize),
       mForwardFft (std::make_unique<vKYR_FFT::Fwd_RtoC<float>> (kFftSize)),
-      mInverseFft (std::make_unique<vKYR_FFT::Inv_CtoR<float>> (kFftSize)),
+      mInverseFft (std::make_unique<vKYR_FFT::Inv_CtoR<float>> (*mForwardFft)), // one engine, both directions
+      mSlots (std::max (mNumPartitions, 5u) - 2),
+      mSpectrumStore (2 * numChannels, mSlots * kPartitionSize),
       mInputRing (numChannels, kFftSize, false),
       mTailRing (numChannels, kFftSize, false),
       mSilence (kPartitionSize),
@@ -38,10 +39,7 @@ KYRPartitionedConvolver::KYRPartitionedConvolver (unsigned numChannels, unsigned
       mPieceOut (numChannels, nullptr),
       mRingRead (numChannels, nullptr)
 {
-    mSpectra.reserve (numChannels);
-    for (unsigned c = 0; c < numChannels; ++c)
-        mSpectra.push_back (
-            std::make_unique<KYRCircBufferM<float>> (2, (mStoredPartitions + 1) * kPartitionSize, true));
+    clearSpectra();
     mTailRing.writeConstant (0.0f, kFftSize);
 }
 
@@ -55,16 +53,25 @@ const float* KYRPartitionedConvolver::partitionIm (unsigned i) const noexcept
     return mPartitionIm.data + (mStoredPartitions - 1 - i) * kPartitionSize;
 }
 
+unsigned KYRPartitionedConvolver::slotOf (unsigned age) const noexcept
+{
+    return (mNewestSlot + mSlots - age % mSlots) % mSlots;
+}
+
 const float* KYRPartitionedConvolver::spectrumRe (unsigned c, unsigned age) const noexcept
 {
-    const auto& ring = *mSpectra[c];
-    return ring.getChannel (0) + ring.getReadIndex() + (mStoredPartitions - age) * kPartitionSize;
+    return mSpectrumStore.getReadPointer (2 * c) + slotOf (age) * kPartitionSize;
 }
 
 const float* KYRPartitionedConvolver::spectrumIm (unsigned c, unsigned age) const noexcept
 {
-    const auto& ring = *mSpectra[c];
-    return ring.getChannel (1) + ring.getReadIndex() + (mStoredPartitions - age) * kPartitionSize;
+    return mSpectrumStore.getReadPointer (2 * c + 1) + slotOf (age) * kPartitionSize;
+}
+
+void KYRPartitionedConvolver::clearSpectra() noexcept
+{
+    zeroChannels (mSpectrumStore);
+    mNewestSlot = 0;
 }
 
 void KYRPartitionedConvolver::clearAccumulators() noexcept
@@ -101,8 +108,7 @@ void KYRPartitionedConvolver::loadPartitions (const float* taps, unsigned first,
 
 void KYRPartitionedConvolver::reset() noexcept
 {
-    for (auto& ring : mSpectra)
-        ring->clear();
+    clearSpectra();
     mHead.clearHistory();
     mInputRing.clear();
     mTailRing.clear();
@@ -208,19 +214,59 @@ void KYRPartitionedConvolver::processPiece (const KYRAudioBuffer<float>& in, KYR
 
 void KYRPartitionedConvolver::transformInputBlock() noexcept
 {
-    float* re = mSpectrumWork.getWritePointer (0);
-    float* im = mSpectrumWork.getWritePointer (1);
-    const float* spectrum[2] = { re, im };
+    // the newest spectrum takes the slot of the oldest
+    mNewestSlot = (mNewestSlot + 1) % mSlots;
     for (unsigned c = 0; c < mNumChannels; ++c)
     {
         std::memcpy (mBlockTime.data, mInputRing.getChannel (c) + mInputRing.getReadIndex(),
                      sizeof (float) * kPartitionSize);
-        mForwardFft->process (mBlockTime.data, re, im);
-        mSpectra[c]->write (spectrum, kPartitionSize);
+        mForwardFft->process (mBlockTime.data, mSpectrumStore.getWritePointer (2 * c) + mNewestSlot * kPartitionSize,
+                              mSpectrumStore.getWritePointer (2 * c + 1) + mNewestSlot * kPartitionSize);
     }
     mInputRing.discard (kPartitionSize);
     mTailPending = true;
     mTailPartitionsDone = 0;
+}
+
+// acc[c] += H_k x X_c(age + k - firstPartition) for `count` partitions from firstPartition on: each run
+// walks the partitions and the spectra backwards through their stores, one partition (128 floats) per
+// term, and is cut where the spectra wrap round their slots. Pairs of channels share the loads of H;
+// a channel on its own (and the head, which takes every channel alone) forms the products with H as
+// the first factor, which rounds differently.
+template <typename Run>
+void KYRPartitionedConvolver::inRuns (unsigned firstPartition, unsigned age, unsigned count, const Run& run) const noexcept
+{
+    for (unsigned done = 0; done < count;)
+    {
+        // slots slotOf (age + done), one lower, ..., 0 lie back to back
+        const unsigned length = std::min (count - done, slotOf (age + done) + 1);
+        run (firstPartition + done, age + done, length);
+        done += length;
+    }
+}
+
+void KYRPartitionedConvolver::accumulateChannel (unsigned c, unsigned firstPartition, unsigned age,
+                                                 unsigned count) noexcept
+{
+    inRuns (firstPartition, age, count, [&] (unsigned k, unsigned a, unsigned length) {
+        vKYR_vComplexMulAccPackedRun (partitionRe (k), partitionIm (k), kBack, spectrumRe (c, a), spectrumIm (c, a), kBack,
+                                      length, mAccRe.getWritePointer (c), mAccIm.getWritePointer (c), kPartitionSize);
+    });
+}
+
+void KYRPartitionedConvolver::accumulate (unsigned firstPartition, unsigned age, unsigned count) noexcept
+{
+    unsigned c = 0;
+    for (; c + 1 < mNumChannels; c += 2)
+        inRuns (firstPartition, age, count, [&] (unsigned k, unsigned a, unsigned length) {
+            vKYR_vComplexDualMulAccPackedRun (spectrumRe (c, a), spectrumIm (c, a), spectrumRe (c + 1, a),
+                                              spectrumIm (c + 1, a), kBack, partitionRe (k), partitionIm (k), kBack,
+                                              length, mAccRe.getWritePointer (c), mAccIm.getWritePointer (c),
+                                              mAccRe.getWritePointer (c + 1), mAccIm.getWritePointer (c + 1),
+                                              kPartitionSize);
+        });
+    if (c < mNumChannels)
+        accumulateChannel (c, firstPartition, age, count);
 }
 
 void KYRPartitionedConvolver::tailStep() noexcept
@@ -233,20 +279,9 @@ void KYRPartitionedConvolver::tailStep() noexcept
     const unsigned numTail = mNumPartitions > 2 ? mNumPartitions - 2 : 0;
     if (mTailPartitionsDone == 0)
         clearAccumulators();
-    for (unsigned k = 2 + mTailPartitionsDone; k < mNumPartitions; ++k)
-    {
-        const unsigned age = k - 2;
-        unsigned c = 0;
-        for (; c + 1 < mNumChannels; c += 2)
-            vKYR_vComplexDualMulAccPacked (spectrumRe (c, age), spectrumIm (c, age), spectrumRe (c + 1, age),
-                                           spectrumIm (c + 1, age), partitionRe (k), partitionIm (k),
-                                           mAccRe.getWritePointer (c), mAccIm.getWritePointer (c),
-                                           mAccRe.getWritePointer (c + 1), mAccIm.getWritePointer (c + 1),
-                                           kPartitionSize);
-        if (c < mNumChannels)
-            vKYR_vComplexMulAccPacked (partitionRe (k), partitionIm (k), spectrumRe (c, age), spectrumIm (c, age),
-                                       mAccRe.getWritePointer (c), mAccIm.getWritePointer (c), kPartitionSize);
-    }
+    const unsigned first = 2 + mTailPartitionsDone;
+    if (first < mNumPartitions)
+        accumulate (first, first - 2, mNumPartitions - first);
     mTailPartitionsDone = numTail;
 
     // the inverse transform waits until more than half of the next block has arrived
@@ -274,16 +309,12 @@ void KYRPartitionedConvolver::headPass (bool previousBlock) noexcept
 {
     auto* simd = vKYR_simd();
     const unsigned age = previousBlock ? 1 : 0;
+    clearAccumulators();
     for (unsigned c = 0; c < mNumChannels; ++c)
     {
+        accumulateChannel (c, 0, age, 2);
         float* accRe = mAccRe.getWritePointer (c);
         float* accIm = mAccIm.getWritePointer (c);
-        simd->vZero (accRe, kPartitionSize);
-        simd->vZero (accIm, kPartitionSize);
-        vKYR_vComplexMulAccPacked (partitionRe (0), partitionIm (0), spectrumRe (c, age), spectrumIm (c, age), accRe,
-                                   accIm, kPartitionSize);
-        vKYR_vComplexMulAccPacked (partitionRe (1), partitionIm (1), spectrumRe (c, age + 1),
-                                   spectrumIm (c, age + 1), accRe, accIm, kPartitionSize);
         mInverseFft->process (accRe, accIm, mTimeWork.data);
         float* overlap = mHeadOverlap.getWritePointer (c);
         if (! previousBlock)

@@ -12,6 +12,7 @@
 #include "vector/KYRArray.h"
 #include "vector/vKYR_FFT.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -53,17 +54,27 @@ private:
     void transformInputBlock() noexcept;
     void tailStep() noexcept;
     void headPass (bool previousBlock) noexcept;
+    void accumulate (unsigned firstPartition, unsigned age, unsigned count) noexcept;
+    void accumulateChannel (unsigned c, unsigned firstPartition, unsigned age, unsigned count) noexcept;
 
     const float* partitionRe (unsigned i) const noexcept;
     const float* partitionIm (unsigned i) const noexcept;
     // re / im of the spectrum that is `age` blocks older than the newest one, for channel c
     const float* spectrumRe (unsigned c, unsigned age) const noexcept;
     const float* spectrumIm (unsigned c, unsigned age) const noexcept;
+    unsigned slotOf (unsigned age) const noexcept;
+    void clearSpectra() noexcept;
+    // run (first partition, age, length) over the pieces of a run of partitions whose spectra lie back
+    // to back in the store
+    template <typename Run>
+    void inRuns (unsigned firstPartition, unsigned age, unsigned count, const Run& run) const noexcept;
     void clearAccumulators() noexcept;
 
     static constexpr unsigned kFftSize = 256;
     static constexpr unsigned kPartitionSize = 128;
     static constexpr unsigned kHeadLength = 256;
+    // from one partition (or spectrum) to the next one in its store
+    static constexpr std::ptrdiff_t kBack = -std::ptrdiff_t (kPartitionSize);
 
     uint32_t mNumChannels;
     uint32_t mNumPartitions;      // P = ceil(irLength / 128)
@@ -81,10 +92,14 @@ private:
     bool mTailPending = false;
     uint32_t mTailPartitionsDone = 0;
     KYRArray<float> mTimeWork;
-    KYRAudioBuffer<float> mSpectrumWork;
     std::unique_ptr<vKYR_FFT::Fwd_RtoC<float>> mForwardFft;
     std::unique_ptr<vKYR_FFT::Inv_CtoR<float>> mInverseFft;
-    std::vector<std::unique_ptr<KYRCircBufferM<float>>> mSpectra;
+    // The frequency-domain delay line: the newest input spectra of every channel, re in channel 2c and
+    // im in channel 2c + 1 of the store, one 128-value slot per block, the newest at mNewestSlot and
+    // older ones in the slots below it (wrapping round). The tail reaches back P - 3 blocks, the head 2.
+    uint32_t mSlots;
+    KYRAudioBuffer<float> mSpectrumStore;
+    uint32_t mNewestSlot = 0;
     KYRCircBufferM<float> mInputRing;
     KYRCircBufferM<float> mTailRing;
 

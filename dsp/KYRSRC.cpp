@@ -172,34 +172,54 @@ int KYRSRC<T>::processSrc (const KYRAudioBuffer<float>& src, unsigned sourceLeng
     if (sourceLength > mSourceStage.getNumSamples())
         throw std::runtime_error ("KYRSRC: sourceLength is too big");
 
-    mSourceStage.copyFrom (src, sourceLength);
+    const T* const* input = sourceFor (src, sourceLength);
 
     if (mDesign.mode == KYRSRCDesign::down && ! mDesign.fractional)
     {
         if (sourceLength > mSourceCirc->getCapacity() - mSourceCirc->getFill())
             throw std::runtime_error ("KYRSRC: processSrc(), mSourceCirc not enough free space");
-        mSourceCirc->write (mSourceStage.getArrayOfReadPointers(), sourceLength);
+        mSourceCirc->write (input, sourceLength);
         zeroSlotAfterNewest();
-        processDown (sourceLength, destLength);
+        T* const* out = destinationFor (dst);
+        processDown (out, destLength);
+        if (out == mDestStage.getArrayOfWritePointers())
+            dst.copyFrom (mDestStage, *destLength);
+        return 0;
     }
-    else
+
+    // the ring cannot overflow: every call consumes it back down to the priming length
+    mSourceCirc->write (input, sourceLength);
+    if (! mDesign.fractional)
     {
-        // the ring cannot overflow: every call consumes it back down to the priming length
-        mSourceCirc->write (mSourceStage.getArrayOfReadPointers(), sourceLength);
-        if (mDesign.fractional)
-            processFractional (destLength);
-        else
-        {
-            processUp (sourceLength, dst, destLength);
-            return 0;
-        }
+        processUp (input, sourceLength, dst, destinationFor (dst), destLength);
+        return 0;
     }
+    processFractional (destLength);
     dst.copyFrom (mDestStage, *destLength);
     return 0;
 }
 
 template <typename T>
-void KYRSRC<T>::processDown (unsigned, unsigned* destLength)
+const T* const* KYRSRC<T>::sourceFor (const KYRAudioBuffer<float>& src, unsigned sourceLength) noexcept
+{
+    if constexpr (std::is_same_v<T, float>)
+        if (src.getNumChannels() >= mNumChannels)
+            return src.getArrayOfReadPointers();
+    mSourceStage.copyFrom (src, sourceLength);
+    return mSourceStage.getArrayOfReadPointers();
+}
+
+template <typename T>
+T* const* KYRSRC<T>::destinationFor (KYRAudioBuffer<float>& dst) noexcept
+{
+    if constexpr (std::is_same_v<T, float>)
+        if (dst.getNumChannels() == mNumChannels && dst.getNumSamples() >= mDestStage.getNumSamples())
+            return dst.getArrayOfWritePointers();
+    return mDestStage.getArrayOfWritePointers();
+}
+
+template <typename T>
+void KYRSRC<T>::processDown (T* const* dest, unsigned* destLength)
 {
     const unsigned f = mDesign.factor;
     const unsigned n = mDesign.numTaps;
@@ -216,14 +236,13 @@ void KYRSRC<T>::processDown (unsigned, unsigned* destLength)
     {
         // the windows span (count - 1) x f + n samples, the last one being the zeroed slot
         for (unsigned c = 0; c < mNumChannels; ++c)
-            mPolyphaseFFT->downsample (mSourceCirc->getChannel (c) + r + f + 1, (count - 1) * f + n,
-                                       mDestStage.getWritePointer (c), count);
+            mPolyphaseFFT->downsample (mSourceCirc->getChannel (c) + r + f + 1, (count - 1) * f + n, dest[c], count);
     }
     else if (mPhaseStreams.count != 0)
     {
         for (unsigned c = 0; c < mNumChannels; ++c)
             mKernels->decimateRows (mPhaseTaps.data, f, mPhaseLength, mSourceCirc->getChannel (c) + r + f + 1,
-                                         (count - 1) * f + n, mPhaseStreams.data, mDestStage.getWritePointer (c), count);
+                                         (count - 1) * f + n, mPhaseStreams.data, dest[c], count);
     }
     else
     {
@@ -232,17 +251,18 @@ void KYRSRC<T>::processDown (unsigned, unsigned* destLength)
         for (; c + 1 < mNumChannels; c += 2)
             vKYR_simd()->vCorrelateStrided2 (mSourceCirc->getChannel (c) + r + f + 1,
                                              mSourceCirc->getChannel (c + 1) + r + f + 1, f, mTaps.data, n,
-                                             mDestStage.getWritePointer (c), mDestStage.getWritePointer (c + 1), count);
+                                             dest[c], dest[c + 1], count);
         for (; c < mNumChannels; ++c)
-            vKYR_simd()->vCorrelateStrided (mSourceCirc->getChannel (c) + r + f + 1, f, mTaps.data, n,
-                                            mDestStage.getWritePointer (c), count);
+            vKYR_simd()->vCorrelateStrided (mSourceCirc->getChannel (c) + r + f + 1, f, mTaps.data, n, dest[c],
+                                            count);
     }
     *destLength = count;
     mSourceCirc->discard (std::min (f * count, fill));
 }
 
 template <typename T>
-void KYRSRC<T>::processUp (unsigned sourceLength, KYRAudioBuffer<float>& dst, unsigned* destLength)
+void KYRSRC<T>::processUp (const T* const* input, unsigned sourceLength, KYRAudioBuffer<float>& dst, T* const* dest,
+                           unsigned* destLength)
 {
     const unsigned f = mDesign.factor;
     const unsigned fill = mSourceCirc->getFill();
@@ -260,7 +280,7 @@ void KYRSRC<T>::processUp (unsigned sourceLength, KYRAudioBuffer<float>& dst, un
         bool silent = true;
         if constexpr (std::is_same_v<T, float>)
             for (unsigned c = 0; c < mNumChannels && silent; ++c)
-                silent = vKYR_vIsZero (mSourceStage.getReadPointer (c), sourceLength);
+                silent = vKYR_vIsZero (input[c], sourceLength);
         mSilentCount = silent ? mSilentCount + sourceLength : 0;
         if (silent && mSilentCount >= fill)
         {
@@ -274,8 +294,9 @@ void KYRSRC<T>::processUp (unsigned sourceLength, KYRAudioBuffer<float>& dst, un
 
     if (! skip)
     {
-        upsample (out / f);
-        dst.copyFrom (mDestStage, out);
+        upsample (out / f, dest);
+        if (dest == mDestStage.getArrayOfWritePointers())
+            dst.copyFrom (mDestStage, out);
     }
 
     *destLength = out;
@@ -283,7 +304,7 @@ void KYRSRC<T>::processUp (unsigned sourceLength, KYRAudioBuffer<float>& dst, un
 }
 
 template <typename T>
-void KYRSRC<T>::upsample (unsigned inputs) noexcept
+void KYRSRC<T>::upsample (unsigned inputs, T* const* dest) noexcept
 {
     // Every window lies inside the ring: the last one ends at input inputs - 1 + phase length - 1
     // (with a step of p inputs, at most p - 1 further), below the fill of priming + inputs, and
@@ -296,14 +317,14 @@ void KYRSRC<T>::upsample (unsigned inputs) noexcept
         const unsigned blocks = (inputs + mUpsampleStep - 1) / mUpsampleStep;
         for (unsigned c = 0; c < mNumChannels; ++c)
             mKernels->upsampleRows (taps, f * mUpsampleStep, mPhaseLength, mSourceCirc->getChannel (c) + r,
-                                         mUpsampleStep, mDestStage.getWritePointer (c), blocks);
+                                         mUpsampleStep, dest[c], blocks);
         return;
     }
 
     if (mPolyphaseFFT->pays (inputs))
     {
         for (unsigned c = 0; c < mNumChannels; ++c)
-            mPolyphaseFFT->upsample (mSourceCirc->getChannel (c) + r, mDestStage.getWritePointer (c), inputs);
+            mPolyphaseFFT->upsample (mSourceCirc->getChannel (c) + r, dest[c], inputs);
         return;
     }
 
@@ -320,9 +341,9 @@ void KYRSRC<T>::upsample (unsigned inputs) noexcept
                                                  mPhaseLength, out0, out1, inputs);
             else
                 vKYR_simd()->vCorrelateStrided (mSourceCirc->getChannel (c) + r, 1, g, mPhaseLength, out0, inputs);
-            vKYR_vCopyStrided (out0, 1, mDestStage.getWritePointer (c) + p, f, inputs);
+            vKYR_vCopyStrided (out0, 1, dest[c] + p, f, inputs);
             if (pair)
-                vKYR_vCopyStrided (out1, 1, mDestStage.getWritePointer (c + 1) + p, f, inputs);
+                vKYR_vCopyStrided (out1, 1, dest[c + 1] + p, f, inputs);
         }
     }
 }

@@ -55,11 +55,16 @@ public:
     const KYRArray<T>& getTaps() const noexcept { return mTaps; }
 
 private:
-    void processDown (unsigned sourceLength, unsigned* destLength);
-    void processUp (unsigned sourceLength, KYRAudioBuffer<float>& dst, unsigned* destLength);
+    void processDown (T* const* out, unsigned* destLength);
+    void processUp (const T* const* input, unsigned sourceLength, KYRAudioBuffer<float>& dst, T* const* dest,
+                    unsigned* destLength);
     void processFractional (unsigned* destLength);
     void buildPhaseTaps();
-    void upsample (unsigned inputs) noexcept;
+    void upsample (unsigned inputs, T* const* out) noexcept;
+    // Where a call's input is read and its output written: the caller's float buffers themselves when
+    // their channels match (and, for the output, their length covers the stage's), else the stages.
+    const T* const* sourceFor (const KYRAudioBuffer<float>& src, unsigned sourceLength) noexcept;
+    T* const* destinationFor (KYRAudioBuffer<float>& dst) noexcept;
 
     // Phases shorter than this run the row kernel (up) or the kernel library's strided
     // correlation (down); longer ones the FFT filter bank when a call is long enough to pay for

@@ -8,6 +8,7 @@ KYRVSButterworth<T>::KYRVSButterworth (unsigned numChannels, unsigned maxOrder, 
                                        double sampleRate, std::shared_ptr<KYRResetter> resetter)
     : KYRResettable (std::move (resetter)),
       mWork (maxBlockSize),
+      mWorkSecond (numChannels > 1 ? maxBlockSize : 0u),
       mMaxOrder (std::max (maxOrder, 1u))
 {
     const unsigned sections = (mMaxOrder + 1) / 2;
@@ -60,6 +61,31 @@ void KYRVSButterworth<T>::process (T* x, unsigned channel, unsigned n)
     mFilters[1]->getChannel (channel).process (mWork.data, n);
     // x = work + t (x - work)
     mRamp->crossfade (x, mWork.data, x, n);
+}
+
+template <typename T>
+void KYRVSButterworth<T>::processFirstPair (T* x0, T* x1, unsigned n)
+{
+    mRamp->advance (n);
+    std::copy (x0, x0 + n, mWork.data);
+    std::copy (x1, x1 + n, mWorkSecond.data);
+    KYRBiquad<T>::processPair (mFilters[0]->getChannel (0), x0, mFilters[0]->getChannel (1), x1, n);
+    KYRBiquad<T>::processPair (mFilters[1]->getChannel (0), mWork.data, mFilters[1]->getChannel (1), mWorkSecond.data, n);
+    mRamp->crossfade (x0, mWork.data, x0, n);
+    mRamp->crossfade (x1, mWorkSecond.data, x1, n);
+}
+
+template <typename T>
+void KYRVSButterworth<T>::processChannels (T* const* x, unsigned channels, unsigned n)
+{
+    unsigned c = 0;
+    if (channels >= 2 && mWorkSecond.count >= n)
+    {
+        processFirstPair (x[0], x[1], n);
+        c = 2;
+    }
+    for (; c < channels; ++c)
+        process (x[c], c, n);
 }
 
 template <typename T>

@@ -26,6 +26,9 @@ public:
 
     // Filters one channel in place. Channel 0 must come first in every block: it advances the mix.
     void process (T* channelData, unsigned channel, unsigned n);
+    // Filters channels 0 .. channels-1 in place, as process on each in turn does: the first two in
+    // one pass of the cascade engine.
+    void processChannels (T* const* channels, unsigned numChannels, unsigned n);
 
     // Clears both cascades (state and pending crossfades); the mix weight stays.
     void reset() override;
@@ -45,6 +48,7 @@ public:
 
     std::unique_ptr<KYRBiquadM<T>> mFilters[2]; // A, B; the odd one of the two orders sits in B
     KYRArray<T> mWork;
+    KYRArray<T> mWorkSecond; // channel 1's copy when two channels run together
     std::unique_ptr<KYREasingFloat<T>> mRamp; // weight of A
     uint32_t mMaxOrder;
     KYRBiquadType mType = kKYRBiquadButterworthHighPass; // unless the owner sets another
@@ -52,6 +56,7 @@ public:
 
 private:
     void design (unsigned which, double freq, double gainDb, unsigned order);
+    void processFirstPair (T* x0, T* x1, unsigned n);
 };
 
 extern template class KYRVSButterworth<double>;

@@ -35,6 +35,15 @@ public:
         it->second.set (value);
     }
 
+    // Whether any entry changed since the last clearChanges.
+    bool anyChanged() const noexcept
+    {
+        for (const auto& entry : *this)
+            if (entry.second.changed != 0)
+                return true;
+        return false;
+    }
+
     // After a block: every entry's previous value := its value, all change flags down.
     void clearChanges() noexcept
     {

@@ -32,6 +32,10 @@ public:
     // Runs the active sections over data[0..n-1] in place.
     void filter (T* data, unsigned n) noexcept;
 
+    // a.filter (dataA, n) and b.filter (dataB, n) with the same values, the two in one pass when they
+    // have as many sections (two signals, e.g. the channels of a stereo filter, cost about one).
+    static void filterPair (BiquadCascade& a, T* dataA, BiquadCascade& b, T* dataB, unsigned n) noexcept;
+
 private:
     unsigned mCapacity;
     unsigned mSections = 0;

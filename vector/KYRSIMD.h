@@ -9,6 +9,7 @@
 // multiply-add change rounding and the grouping of sums).
 
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 

@@ -52,7 +52,7 @@ template <typename T>
 class Fwd_RtoC
 {
 public:
-    explicit Fwd_RtoC (unsigned length) : mData (new FFTData<0, T> (length)) {}
+    explicit Fwd_RtoC (unsigned length) : mData (std::make_shared<FFTData<0, T>> (length)) {}
     Fwd_RtoC (const Fwd_RtoC&) = delete;
     Fwd_RtoC& operator= (const Fwd_RtoC&) = delete;
 
@@ -60,7 +60,9 @@ public:
     unsigned length() const { return unsigned (mData->length); }
 
 private:
-    std::unique_ptr<FFTData<0, T>> mData;
+    template <typename>
+    friend class Inv_CtoR;
+    std::shared_ptr<FFTData<0, T>> mData;
 };
 
 // Real inverse transform: re[N/2], im[N/2] (packed) -> dst[N], divided by N.
@@ -68,7 +70,11 @@ template <typename T>
 class Inv_CtoR
 {
 public:
-    explicit Inv_CtoR (unsigned length) : mData (new FFTData<0, T> (length)) {}
+    explicit Inv_CtoR (unsigned length) : mData (std::make_shared<FFTData<0, T>> (length)) {}
+    // The inverse of a forward holder's size on that holder's transform memory and plans (the real
+    // engine plans both directions): for an owner that runs the two in turn on one thread, never
+    // both at once.
+    explicit Inv_CtoR (const Fwd_RtoC<T>& forward) : mData (forward.mData) {}
     Inv_CtoR (const Inv_CtoR&) = delete;
     Inv_CtoR& operator= (const Inv_CtoR&) = delete;
 
@@ -76,7 +82,7 @@ public:
     unsigned length() const { return unsigned (mData->length); }
 
 private:
-    std::unique_ptr<FFTData<0, T>> mData;
+    std::shared_ptr<FFTData<0, T>> mData;
 };
 
 // Complex forward transform on split arrays of N values, unscaled.

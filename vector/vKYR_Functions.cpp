@@ -53,10 +53,12 @@ void upperBound (const T* src, T s, T* dst, unsigned n)
         dst[i] = src[i] < s ? src[i] : s;
 }
 
+// The logarithms and exponentials run vectorised in the kernel object (the C library's vector
+// forms): a few units in the last place from the scalar functions, many times faster per element.
 template <typename T>
 void ampToDb (const T* src, T* dst, unsigned n)
 {
-    pf::naturalLog (src, dst, n);
+    vKYR_simd()->vLn (src, dst, n);
     vKYR_simd()->vMulScalar (dst, LevelFactors<T>::ampToDb, dst, n);
 }
 
@@ -64,15 +66,15 @@ template <typename T>
 void dbToAmp (const T* src, T* dst, unsigned n)
 {
     vKYR_simd()->vMulScalar (src, LevelFactors<T>::dbToAmp, dst, n);
-    pf::exponential (dst, dst, n);
+    vKYR_simd()->vExp (dst, dst, n);
 }
 
 template <typename T>
 void power (const T* src, T e, T* dst, unsigned n)
 {
-    pf::naturalLog (src, dst, n);
+    vKYR_simd()->vLn (src, dst, n);
     vKYR_simd()->vMulScalar (dst, e, dst, n);
-    pf::exponential (dst, dst, n);
+    vKYR_simd()->vExp (dst, dst, n);
 }
 
 template <typename T>
@@ -83,9 +85,9 @@ void butterworth (T fc, T order, bool highPass, const T* f, T* dst, unsigned n)
     else
         vKYR_simd()->vMulScalar (f, T (1) / fc, dst, n);
     // r^(2 order) as exp(2 order ln r), so that fractional orders work
-    pf::naturalLog (dst, dst, n);
+    vKYR_simd()->vLn (dst, dst, n);
     vKYR_simd()->vMulScalar (dst, T (2) * order, dst, n);
-    pf::exponential (dst, dst, n);
+    vKYR_simd()->vExp (dst, dst, n);
     vKYR_simd()->vAddScalar (dst, T (1), dst, n);
     pf::inverseSquareRoot (dst, dst, n);
 }
@@ -275,7 +277,7 @@ void vKYR_vPow (const double* src, double e, double* dst, unsigned n) { power (s
 void vKYR_vPowBase (double base, const double* src, double* dst, unsigned n)
 {
     vKYR_simd()->vMulScalar (src, std::log (base), dst, n);
-    pf::exponential (dst, dst, n);
+    vKYR_simd()->vExp (dst, dst, n);
 }
 
 void vKYR_vFmod (const double* src, double s, double* dst, unsigned n)
@@ -381,6 +383,56 @@ void vKYR_vComplexDualMulAccPacked (const float* x1Re, const float* x1Im, const 
     acc1Im[0] = nyquist1;
     acc2Re[0] = dc2;
     acc2Im[0] = nyquist2;
+}
+
+namespace
+{
+// Element 0's two real chains (DC in re, Nyquist in im) of a packed run, each term rounded as the
+// single-term forms round it.
+struct PackedBins
+{
+    float dc, nyquist;
+};
+
+PackedBins packedBinsRun (const float* xRe, const float* xIm, std::ptrdiff_t xStride, const float* wRe,
+                          const float* wIm, std::ptrdiff_t wStride, unsigned count, PackedBins acc)
+{
+    for (unsigned j = 0; j < count; ++j)
+    {
+        acc.dc = acc.dc + wRe[std::ptrdiff_t (j) * wStride] * xRe[std::ptrdiff_t (j) * xStride];
+        acc.nyquist = acc.nyquist + wIm[std::ptrdiff_t (j) * wStride] * xIm[std::ptrdiff_t (j) * xStride];
+    }
+    return acc;
+}
+} // namespace
+
+void vKYR_vComplexMulAccPackedRun (const float* ar, const float* ai, std::ptrdiff_t aStride, const float* br,
+                                   const float* bi, std::ptrdiff_t bStride, unsigned count, float* accRe,
+                                   float* accIm, unsigned n)
+{
+    if (n == 0 || count == 0)
+        return;
+    const PackedBins bins = packedBinsRun (ar, ai, aStride, br, bi, bStride, count, { accRe[0], accIm[0] });
+    vKYR_simd()->vComplexMulAccRun (ar, ai, aStride, br, bi, bStride, count, accRe, accIm, n);
+    accRe[0] = bins.dc;
+    accIm[0] = bins.nyquist;
+}
+
+void vKYR_vComplexDualMulAccPackedRun (const float* x1Re, const float* x1Im, const float* x2Re, const float* x2Im,
+                                       std::ptrdiff_t xStride, const float* wRe, const float* wIm,
+                                       std::ptrdiff_t wStride, unsigned count, float* acc1Re, float* acc1Im,
+                                       float* acc2Re, float* acc2Im, unsigned n)
+{
+    if (n == 0 || count == 0)
+        return;
+    const PackedBins bins1 = packedBinsRun (x1Re, x1Im, xStride, wRe, wIm, wStride, count, { acc1Re[0], acc1Im[0] });
+    const PackedBins bins2 = packedBinsRun (x2Re, x2Im, xStride, wRe, wIm, wStride, count, { acc2Re[0], acc2Im[0] });
+    vKYR_simd()->vComplexDualMulAccRun (x1Re, x1Im, x2Re, x2Im, xStride, wRe, wIm, wStride, count, acc1Re, acc1Im,
+                                        acc2Re, acc2Im, n);
+    acc1Re[0] = bins1.dc;
+    acc1Im[0] = bins1.nyquist;
+    acc2Re[0] = bins2.dc;
+    acc2Im[0] = bins2.nyquist;
 }
 
 int vKYR_floorToMultiple (int block, int n)

@@ -10,6 +10,8 @@
 
 #include "vector/KYRRange.h"
 
+#include <cstddef>
+
 // true when every element compares equal to 0 (a NaN counts as 0); n = 0 gives true
 bool vKYR_vIsZero (const float* x, unsigned n);
 
@@ -118,5 +120,14 @@ void vKYR_vComplexMulAccPacked (const float* ar, const float* ai, const float* b
 void vKYR_vComplexDualMulAccPacked (const float* x1Re, const float* x1Im, const float* x2Re, const float* x2Im,
                                     const float* wRe, const float* wIm, float* acc1Re, float* acc1Im,
                                     float* acc2Re, float* acc2Im, unsigned n);
+// The forms above summed over `count` terms in one pass, term j's spectra starting j strides after the
+// given ones: the same sums as `count` successive calls. The accumulators share no element with an input.
+void vKYR_vComplexMulAccPackedRun (const float* ar, const float* ai, std::ptrdiff_t aStride, const float* br,
+                                   const float* bi, std::ptrdiff_t bStride, unsigned count, float* accRe,
+                                   float* accIm, unsigned n);
+void vKYR_vComplexDualMulAccPackedRun (const float* x1Re, const float* x1Im, const float* x2Re, const float* x2Im,
+                                       std::ptrdiff_t xStride, const float* wRe, const float* wIm,
+                                       std::ptrdiff_t wStride, unsigned count, float* acc1Re, float* acc1Im,
+                                       float* acc2Re, float* acc2Im, unsigned n);
 // n - n % block (truncating remainder): the vector main-loop length of the kernel bodies
 int vKYR_floorToMultiple (int block, int n);

@@ -170,6 +170,18 @@ void Vectorized<T>::process (T* data, unsigned n)
 }
 
 template <typename T>
+void Vectorized<T>::processPair (Vectorized& a, T* dataA, Vectorized& b, T* dataB, unsigned n)
+{
+    if (a.activeSections == 0 || b.activeSections == 0 || a.activeSections != b.activeSections)
+    {
+        a.process (dataA, n);
+        b.process (dataB, n);
+        return;
+    }
+    kyr::platform::BiquadCascade<T>::filterPair (a.mIIR->engine, dataA, b.mIIR->engine, dataB, n);
+}
+
+template <typename T>
 void Vectorized<T>::setCoefficients (unsigned numSections, const double* c)
 {
     Biquad<T>::setCoefficients (numSections, c);

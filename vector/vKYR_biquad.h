@@ -72,6 +72,10 @@ public:
     void setCoefficients (unsigned numSections, const double* coefficients) override;
     // processSample is inherited: it runs on the state array, not on the engine's memory.
 
+    // a.process (dataA, n) and b.process (dataB, n), in one pass of the engine when both hold as many
+    // active sections.
+    static void processPair (Vectorized& a, T* dataA, Vectorized& b, T* dataB, unsigned n);
+
     // The block engine, sized for maxSections once; it starts filtering with the first coefficient
     // set that has a section.
     struct IppIIRState

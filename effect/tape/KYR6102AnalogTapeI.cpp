@@ -336,8 +336,7 @@ void AnalogTapeI::process (KYRAudioBuffer<double>& buffer, unsigned n, SharedPro
     {
         if (mWasActive != 0)
             clearState();
-        for (unsigned c = 0; c < channels; ++c)
-            mDryHighPass->process (buffer.getWritePointer (c), c, n);
+        mDryHighPass->processChannels (buffer.getArrayOfWritePointers(), channels, n);
         if (mOversampling)
         {
             mOversampling->mLatencyDelay.write (buffer, n);
@@ -401,12 +400,13 @@ void AnalogTapeI::process (KYRAudioBuffer<double>& buffer, unsigned n, SharedPro
 
     // 20. mix, high-passes, bias gain, trim, divisor, distortion meter
     for (unsigned c = 0; c < channels; ++c)
+        mWetAmount.applyGain (mSaturationInput.getWritePointer (c), n);
+    mDryHighPass->processChannels (buffer.getArrayOfWritePointers(), channels, n);
+    mWetHighPass->processChannels (mSaturationInput.getArrayOfWritePointers(), channels, n);
+    for (unsigned c = 0; c < channels; ++c)
     {
         double* s = mSaturationInput.getWritePointer (c);
         double* x = buffer.getWritePointer (c);
-        mWetAmount.applyGain (s, n);
-        mDryHighPass->process (x, c, n);
-        mWetHighPass->process (s, c, n);
         simd->vAddInPlace (s, x, n);
         mBias.applyGain (x, n);
         applyTrim (x, n);

@@ -155,8 +155,7 @@ void AnalogTapeII::process (KYRAudioBuffer<double>& buffer, unsigned n, SharedPr
     mBias.mOffset.advance (n);
     mExponent.advance (n);
 
-    for (unsigned c = 0; c < channels; ++c)
-        mHighPass[0]->process (buffer.getWritePointer (c), c, n);
+    mHighPass[0]->processChannels (buffer.getArrayOfWritePointers(), channels, n);
     mLowShelfIn.process (buffer, n);
 
     mEmphasised.copyFrom (buffer, n);
@@ -210,10 +209,8 @@ void AnalogTapeII::process (KYRAudioBuffer<double>& buffer, unsigned n, SharedPr
     mEqualiser.processDoubleBuffer (buffer, n);
     shared.noise.process (buffer, n);
 
-    for (unsigned c = 0; c < channels; ++c)
-        mHighPass[1]->process (buffer.getWritePointer (c), c, n);
-    for (unsigned c = 0; c < channels; ++c)
-        mHighPass[2]->process (buffer.getWritePointer (c), c, n);
+    mHighPass[1]->processChannels (buffer.getArrayOfWritePointers(), channels, n);
+    mHighPass[2]->processChannels (buffer.getArrayOfWritePointers(), channels, n);
 
     mParameters.clearChanges();
 }

@@ -124,8 +124,12 @@ void Tape::updateWow (bool force)
 void Tape::process (KYRAudioBuffer<double>& buffer, KYR6102MeterCapture* capture, unsigned numSamples)
 {
     mShared.capture = capture;
-    mTapeI.copyParameters (mParameters);
-    mTapeII.copyParameters (mParameters);
+    // an unchanged map would set every model key to the value it already holds
+    if (mParameters.anyChanged())
+    {
+        mTapeI.copyParameters (mParameters);
+        mTapeII.copyParameters (mParameters);
+    }
 
     if (mReseedNoise)
     {

@@ -126,12 +126,35 @@ void TapeNoise::reset()
     mSignalShelf.reset();
     mNoiseBandPass.reset();
     mHissActive = 0;
+    mNoiseRunning = 0;
+}
+
+bool TapeNoise::isSilent() const noexcept
+{
+    // a level that rests at 0 stays there through this block: its target came before the model ran
+    const auto resting = [] (const KYREasingFloat<double>& level) { return ! level.isRamping() && level.mCurrent == 0.0; };
+    return resting (mModulationLevel) && resting (mHissLevel);
 }
 
 void TapeNoise::process (KYRAudioBuffer<double>& buffer, unsigned n)
 {
     if (n == 0)
         return;
+    if (isSilent())
+    {
+        // Neither noise can be heard in this block: no noise is made or filtered (the generator
+        // waits, so a noise switched on later is another draw than one made all along), and the
+        // noise filters start from rest when it comes back.
+        mModulationLevel.advance (n);
+        if (mNoiseRunning != 0)
+        {
+            mSignalShelf.reset();
+            mNoiseBandPass.reset();
+            mNoiseRunning = 0;
+        }
+        return;
+    }
+    mNoiseRunning = 1;
     KYRSIMD* simd = vKYR_simd();
     const unsigned channels = std::min (buffer.getNumChannels(), mNumChannels);
 

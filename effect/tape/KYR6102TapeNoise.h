@@ -26,8 +26,11 @@ public:
 
     // Once per block before the model runs: new level targets and filters when keys 1, 0, 2 or 4 changed.
     void updateParameters();
-    // Generates the block's noise and adds the modulation noise to buffer.
+    // Generates the block's noise and adds the modulation noise to buffer; nothing while both levels
+    // rest at 0 (isSilent).
     void process (KYRAudioBuffer<double>& buffer, unsigned numSamples);
+    // Both the modulation noise and the hiss rest at level 0 for this block (after updateParameters).
+    bool isSilent() const noexcept;
     // The stage's hiss step: this block's noise (from process) through the hiss equaliser and the hiss
     // level, added to buffer; resets the equaliser once the hiss has gone silent.
     void addHiss (KYRAudioBuffer<double>& buffer, unsigned numSamples);
@@ -46,6 +49,7 @@ private:
 
     const TapeParameterMap* mStageMap;
     uint8_t mHissActive = 0;
+    uint8_t mNoiseRunning = 0; // noise was made in the last block
     KYRAudioBuffer<double> mNoise;
     KYREasingFloat<double> mModulationLevel;
     KYREasingFloat<double> mHissLevel;

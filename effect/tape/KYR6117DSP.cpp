@@ -588,6 +588,27 @@ void KYR6117DSP::advanceRamps (unsigned n)
     mShapeRamp.ramp.advance (n);
 }
 
+bool KYR6117DSP::modulatorsSilent (unsigned n) const noexcept
+{
+    return std::all_of (mModulators.begin(), mModulators.end(),
+                        [n] (const Modulator& m) { return allZero (m.depth->ramp.mValues.data, n); });
+}
+
+double KYR6117DSP::nextPhase (const RateSource& source, double start, double k, unsigned n) const noexcept
+{
+    // the phase sample n would have, formed with the operations that compute the whole sub-block
+    const double* rate = mRateRamp.ramp.mValues.data;
+    if (source.rateMode == 0 && mRateRamp.ramp.isRamping())
+    {
+        double phase = start;
+        for (unsigned i = 0; i < n; ++i)
+            phase = phase + k * rate[i] / mSampleRate;
+        return fraction (phase);
+    }
+    const double step = k * (source.rateMode == 0 ? rate[0] : source.syncRate) / mSampleRate;
+    return fraction ((start + double (n - 1) * step) + step);
+}
+
 void KYR6117DSP::computeModulation (const RateSource& source, double* phases, unsigned n, double ppqPosition)
 {
     double* total[2] = { mModulation[0].data, mModulation[1].data };
@@ -596,6 +617,21 @@ void KYR6117DSP::computeModulation (const RateSource& source, double* phases, un
         std::fill (total[1], total[1] + n, 0.0);
 
     const bool freeRate = source.rateMode == 0;
+    if (modulatorsSilent (n))
+    {
+        // no modulation: only the phases move on, exactly as the full computation moves them, so the
+        // engine continues the same waveform when a depth comes back
+        for (size_t m = 0; m < mModulators.size(); ++m)
+        {
+            const double k = mModulators[m].rateMultiplier;
+            double start = phases[m];
+            if (! freeRate && source.followHost && mIsPlaying.value)
+                start = fraction (ppqPosition * k / (source.noteLength * 4.0));
+            phases[m] = nextPhase (source, start, k, n);
+        }
+        return;
+    }
+
     const double* rate = mRateRamp.ramp.mValues.data;
     const bool rateMoves = freeRate && mRateRamp.ramp.isRamping();
     const double* shapeControl = mShapeRamp.ramp.mValues.data;
@@ -723,6 +759,23 @@ void KYR6117DSP::processSubBlock (unsigned n, double ppqPosition)
 void KYR6117DSP::OscilloscopeCapture::feed (const double* modulation, unsigned n) noexcept
 {
     float* h = history.data();
+    const auto positiveZero = [] (float x) { return x == 0.0f && ! std::signbit (x); };
+    if (allZero (modulation, n) && (! primed || positiveZero (h[0])) && positiveZero (runningMean))
+    {
+        // Flat modulation from rest: every difference is +0 and the running mean stays +0, so each
+        // completed chunk adds the point the general loop adds for a zero mean (-0).
+        primed = true;
+        h[0] = static_cast<float> (modulation[n - 1]);
+        const auto total = samplesInMean + int32_t (n);
+        for (int32_t chunk = 0; chunk < total / samplesPerPoint; ++chunk)
+        {
+            if (points.size() >= maxOscilloscopePoints)
+                points.erase (points.begin());
+            points.push_back (-runningMean * sampleRate * 0.5f / 2400.0f);
+        }
+        samplesInMean = total % samplesPerPoint;
+        return;
+    }
     if (! primed)
     {
         // the first difference starts from the first value, not from an empty history

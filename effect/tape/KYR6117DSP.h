@@ -161,6 +161,11 @@ private:
     void advanceRamps (unsigned n);
     // Per-channel modulation (samples of extra delay) of one rate source, clamped to the line.
     void computeModulation (const RateSource& source, double* phases, unsigned n, double ppqPosition);
+    // Both modulators at depth 0 over the sub-block's n samples: they add nothing.
+    bool modulatorsSilent (unsigned n) const noexcept;
+    // A modulator's phase after n samples from start (rate multiplier k), as the full computation
+    // leaves it.
+    double nextPhase (const RateSource& source, double start, double k, unsigned n) const noexcept;
     void readWet (KYRAudioBuffer<double>& wet, unsigned n);
 
     unsigned mNumChannels;

@@ -1,4 +1,5 @@
 #include "dsp/KYRBiquad.h"
+#include "dsp/KYRBiquadDesigner.h"
 #include "dsp/KYRResetter.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,57 @@ TEST (BiquadCascadeM, ChannelsShareCoefficientsButNotState)
         ASSERT_EQ (buffer.getReadPointer (1)[i], expected[i]);
         ASSERT_EQ (buffer.getReadPointer (0)[i], 0.0);
         ASSERT_EQ (buffer.getReadPointer (2)[i], 0.0);
+    }
+}
+
+// A stereo cascade runs its channels together in steady blocks; across design changes, crossfades and
+// a reset each channel must still give what a one-channel cascade gives on its own signal.
+TEST (BiquadCascadeM, ChannelsRunTogetherGiveEachChannelsOwnResult)
+{
+    for (const bool crossfade : { false, true })
+    {
+        const unsigned n = 300;
+        KYRBiquadM<double> pair (KYRAudioSetupM (2, n, kRate), 3, crossfade);
+        KYRBiquad<double> left (KYRAudioSetup (n, kRate), 3, crossfade), right (KYRAudioSetup (n, kRate), 3, crossfade);
+        const auto design = [&] (double hz) {
+            pair.setFilter (hz, 4, 0.8, 0, kKYRBiquadPeak);
+            pair.addFilter (hz / 4, 0, 0.7, 3, kKYRBiquadButterworthHighPass);
+            for (auto* one : { &left, &right })
+            {
+                one->setFilter (hz, 4, 0.8, 0, kKYRBiquadPeak);
+                std::vector<KYRBiquadSection> sections (2);
+                const unsigned count = designBiquadSections (sections, kRate, hz / 4, 0, 0.7, 3,
+                                                             kKYRBiquadButterworthHighPass, false);
+                one->addSections (sections, count);
+            }
+        };
+        design (1000);
+        const std::vector<double> a = noise (40 * n, 11), b = noise (40 * n, 12);
+        KYRAudioBuffer<double> buffer (2, n);
+        std::vector<double> x (n), y (n);
+        for (unsigned block = 0; block < 40; ++block)
+        {
+            if (block == 5 || block == 7 || block == 30)
+                design (500.0 + 100.0 * block); // the one at block 7 arrives during the first crossfade
+            if (block == 20)
+            {
+                pair.reset();
+                left.reset();
+                right.reset();
+            }
+            std::copy_n (a.begin() + block * n, n, buffer.getWritePointer (0));
+            std::copy_n (b.begin() + block * n, n, buffer.getWritePointer (1));
+            std::copy_n (a.begin() + block * n, n, x.begin());
+            std::copy_n (b.begin() + block * n, n, y.begin());
+            pair.process (buffer, n);
+            left.process (x.data(), n);
+            right.process (y.data(), n);
+            for (unsigned i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (buffer.getReadPointer (0)[i], x[i]) << crossfade << " block " << block << " sample " << i;
+                ASSERT_EQ (buffer.getReadPointer (1)[i], y[i]) << crossfade << " block " << block << " sample " << i;
+            }
+        }
     }
 }
 

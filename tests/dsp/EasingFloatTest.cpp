@@ -358,6 +358,33 @@ TEST (EasingFloat, LinkOperations)
     }
 }
 
+// A settled ramp keeps giving the transform of its value times its linked ramp's output: a new value
+// of either (the other ramp jumping while this one rests) shows in the next block.
+TEST (EasingFloat, SettledOutputFollowsItsValueAndItsLinkedRamp)
+{
+    KYREasingFloat<double> gain (kBlock, kRate), other (kBlock, kRate);
+    gain.addTransform (KYREasingFloat<double>::kDecibelsToGain);
+    gain.addLink (KYREasingFloat<double>::kMultiply, &other);
+    const auto block = [&] {
+        other.advance (kBlock);
+        gain.advance (kBlock);
+        for (unsigned i = 0; i < kBlock; ++i)
+            EXPECT_EQ (gain.mValues.data[i], gain.mOutput) << i;
+        return gain.mOutput;
+    };
+    gain.jumpTo (6.0);
+    other.jumpTo (2.0);
+    const double sixDb = std::exp (6.0 * 0.11512925464970228);
+    EXPECT_EQ (block(), sixDb * 2.0);
+    EXPECT_EQ (block(), sixDb * 2.0);
+    other.jumpTo (3.0);
+    EXPECT_EQ (block(), sixDb * 3.0);
+    gain.jumpTo (-6.0);
+    EXPECT_EQ (block(), std::exp (-6.0 * 0.11512925464970228) * 3.0);
+    other.jumpTo (-0.0);
+    EXPECT_TRUE (std::signbit (block()));
+}
+
 TEST (EasingFloat, AddLinkRefusesNullAndBackLinks)
 {
     KYREasingFloat<double> a (8, kRate);

@@ -167,6 +167,32 @@ TEST (VSButterworth, ResetClearsTheFilterMemoryButKeepsTheWeight)
         ASSERT_EQ (v, 0.0);
 }
 
+// Channels filtered together give what filtering them one after the other gives, through order
+// sweeps (the mix weight gliding) and design changes.
+TEST (VSButterworth, ChannelsTogetherEqualChannelsOneByOne)
+{
+    KYRVSButterworth<double> together (2, 4, blockSize, fs), apart (2, 4, blockSize, fs);
+    const auto l = testSignal (60 * blockSize);
+    std::vector<double> r (l.rbegin(), l.rend());
+    std::vector<double> l1 = l, r1 = r, l2 = l, r2 = r;
+    for (unsigned block = 0; block < 60; ++block)
+    {
+        const double order = block < 20 ? 4.0 : block < 40 ? 2.5 : 1.0;
+        const double freq = block < 30 ? 30.0 : 60.0;
+        together.setParameters (freq, order, 0.0);
+        apart.setParameters (freq, order, 0.0);
+        double* both[2] = { l1.data() + block * blockSize, r1.data() + block * blockSize };
+        together.processChannels (both, 2, blockSize);
+        apart.process (l2.data() + block * blockSize, 0, blockSize);
+        apart.process (r2.data() + block * blockSize, 1, blockSize);
+    }
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        ASSERT_EQ (l1[i], l2[i]) << "sample " << i;
+        ASSERT_EQ (r1[i], r2[i]) << "sample " << i;
+    }
+}
+
 TEST (VSButterworth, ParameterChangesAndProcessingAllocateNothing)
 {
     KYRVSButterworth<double> filter (2, 8, blockSize, fs);

@@ -172,3 +172,29 @@ TEST (TapeNoiseTest, HissIsNotScaledByTheGainCompensation)
     }
     EXPECT_NEAR (noise.getHissLevel().mOutput, plain.noise.getHissLevel().mOutput / 2.0, 1e-15);
 }
+
+// Noise is made while either level is above 0 or still moving, not once both rest at 0, and it comes
+// back with the levels when the key rises again.
+TEST (TapeNoiseTest, NoiseRestsOnlyAtZeroLevelsAndComesBack)
+{
+    NoiseRig rig, steady;
+    rig.run (0.6, 0.5);
+    EXPECT_FALSE (rig.noise.isSilent());
+
+    rig.map.set (kTapeNoiseDb, kMinusInf);
+    rig.block (0.5);
+    EXPECT_GT (rig.block (0.5), 0.0); // fading out over 500 ms
+    EXPECT_FALSE (rig.noise.isSilent());
+    rig.run (0.6, 0.5);
+    EXPECT_TRUE (rig.noise.isSilent());
+    EXPECT_EQ (rig.block (0.5), 0.0);
+
+    rig.map.set (kTapeNoiseDb, 0.0f);
+    EXPECT_GT (rig.block (0.5), 0.0);
+    EXPECT_FALSE (rig.noise.isSilent());
+    rig.run (0.6, 0.5);
+    steady.run (0.6, 0.5);
+    EXPECT_EQ (rig.noise.getModulationLevel().mOutput, steady.noise.getModulationLevel().mOutput);
+    EXPECT_EQ (rig.noise.getHissLevel().mOutput, steady.noise.getHissLevel().mOutput);
+    EXPECT_GT (rig.block (0.5), 0.0);
+}

@@ -121,8 +121,9 @@ TEST (WowEngineTest, DepthZeroGivesTheInputDelayedByTheLatency)
     }
 }
 
-// A modulator at depth 0 still runs its phase: wow switched on later continues exactly where an
-// engine that had it on from the start is, in both channels of a stereo-shifted pair.
+// A modulator at depth 0 still runs its phase, also while its rate moves: wow switched on later
+// continues exactly where an engine that had it on from the start is, in both channels of a
+// stereo-shifted pair. Meanwhile the oscilloscope shows a flat line at the usual spacing.
 TEST (WowEngineTest, PhaseRunsOnWhileTheDepthIsZero)
 {
     constexpr double rate = 48000.0;
@@ -139,12 +140,27 @@ TEST (WowEngineTest, PhaseRunsOnWhileTheDepthIsZero)
     settle (*later, 0.0f);
 
     const Signal x = noise (2, size_t (rate));
-    const Signal a = run (*always, x, 512);
-    const Signal b = run (*later, x, 512, [] (KYR6117DSP& engine, size_t start, unsigned)
+    const auto speedUp = [] (KYR6117DSP& engine, size_t start)
     {
+        if (start == 512 * 10)
+            engine.setParameter (P::kRate, 5.0f, true); // ramps over the next blocks
+    };
+    const Signal a = run (*always, x, 512, [&] (KYR6117DSP& engine, size_t start, unsigned) { speedUp (engine, start); });
+    std::vector<float> flat;
+    const Signal b = run (*later, x, 512, [&] (KYR6117DSP& engine, size_t start, unsigned)
+    {
+        speedUp (engine, start);
+        if (start < 512 * 40)
+        {
+            flat.insert (flat.end(), engine.getOscilloscopePoints().begin(), engine.getOscilloscopePoints().end());
+            engine.clearOscilloscopePoints();
+        }
         if (start == 512 * 40)
             engine.setParameter (P::kDepth, 60.0f, true);
     });
+    // a point every 200 samples over the 40 blocks collected
+    EXPECT_EQ (flat.size(), size_t (512 * 40 / 200));
+    EXPECT_TRUE (std::all_of (flat.begin(), flat.end(), [] (float p) { return p == 0.0f; }));
 
     const unsigned n = always->getSubBlockSize();
     for (unsigned c = 0; c < 2; ++c)

@@ -148,6 +148,38 @@ TEST (RenderTool, RendersAnImpulseDelayedByTheLatencyItReports)
     }
 }
 
+// --compare measures the output against an earlier render: the same settings give no difference,
+// another setting a real one. Every run reports the memory the plug-in took on.
+TEST (RenderTool, ComparesWithAnEarlierRenderAndReportsThePeakMemoryShare)
+{
+    const auto plugin = builtPlugin (PluginFormat::vst3).getFullPathName();
+    const auto first = testHome().getChildFile ("compare-first.wav");
+    const auto render = [&] (juce::StringArray extra) {
+        juce::StringArray args { plugin, "--signal", "pink", "--seconds", "0.3",
+                                 "--out", testHome().getChildFile ("compare-next.wav").getFullPathName() };
+        args.addArray (extra);
+        return runRender (args);
+    };
+    const auto made = runRender ({ plugin, "--signal", "pink", "--seconds", "0.3", "--out", first.getFullPathName() });
+    ASSERT_EQ (made.exitCode, 0) << made.output;
+    const auto share = made.output.fromFirstOccurrenceOf ("memory: peak share ", false, false)
+                           .upToFirstOccurrenceOf (" MiB", false, false);
+    // two effect graphs with their equalisers: several MiB whatever the build
+    EXPECT_GT (share.getDoubleValue(), 4.0) << made.output;
+
+    const auto same = render ({ "--compare", first.getFullPathName() });
+    ASSERT_EQ (same.exitCode, 0) << same.output;
+    EXPECT_TRUE (same.output.contains ("compare: largest difference 0 (")) << same.output;
+
+    const auto driven = render ({ "--param", "1=60", "--compare", first.getFullPathName() });
+    ASSERT_EQ (driven.exitCode, 0) << driven.output;
+    const auto largest = driven.output.fromFirstOccurrenceOf ("compare: largest difference ", false, false)
+                             .upToFirstOccurrenceOf (" ", false, false);
+    EXPECT_GT (largest.getDoubleValue(), 1e-3) << driven.output;
+
+    EXPECT_EQ (render ({ "--compare", testHome().getChildFile ("missing.wav").getFullPathName() }).exitCode, 1);
+}
+
 // A preset file's named preset is applied before rendering: "Bypassed" turns Master off, so the
 // impulse comes out unchanged, while the file's first preset leaves the effect on.
 TEST (RenderTool, AppliesTheNamedPresetOfAPresetFile)

@@ -101,6 +101,55 @@ TYPED_TEST (PlatformBiquad, BlocksEqualThePerSampleRecurrenceExactly)
     }
 }
 
+// Two cascades run together (each its own taps, delay line and signal) give each one's recurrence
+// bit for bit, for every section count and block length; cascades of different lengths too.
+TYPED_TEST (PlatformBiquad, PairsEqualEachCascadesRecurrence)
+{
+    using T = TypeParam;
+    std::mt19937 rng (99);
+    std::normal_distribution<double> noise;
+    const unsigned blockLengths[] = { 1, 0, 2, 3, 7, 8, 9, 64, 5, 257, 31 };
+    for (unsigned sections = 1; sections <= 17; ++sections)
+        for (unsigned other : { sections, sections + 1 })
+        {
+            const unsigned counts[2] = { sections, other };
+            BiquadCascade<T> a (other), b (other);
+            BiquadCascade<T>* cascades[2] = { &a, &b };
+            std::vector<T> taps[2], delay[2];
+            for (int p = 0; p < 2; ++p)
+            {
+                taps[p] = randomTaps<T> (counts[p], rng);
+                delay[p].resize (2 * counts[p]);
+                for (auto& v : delay[p])
+                    v = T (0.1 * noise (rng));
+                cascades[p]->configure (taps[p].data(), counts[p], delay[p].data());
+            }
+            for (unsigned n : blockLengths)
+            {
+                std::vector<T> data[2], expected[2];
+                for (int p = 0; p < 2; ++p)
+                {
+                    data[p].resize (n);
+                    for (auto& v : data[p])
+                        v = T (noise (rng));
+                    expected[p] = data[p];
+                    referenceFilter (taps[p], delay[p], expected[p].data(), n);
+                }
+                BiquadCascade<T>::filterPair (a, data[0].data(), b, data[1].data(), n);
+                for (int p = 0; p < 2; ++p)
+                {
+                    for (unsigned i = 0; i < n; ++i)
+                        ASSERT_TRUE (sameBits (data[p][i], expected[p][i]))
+                            << counts[p] << " sections, signal " << p << ", block " << n << ", sample " << i;
+                    std::vector<T> got (2 * counts[p]);
+                    cascades[p]->readDelayLine (got.data());
+                    for (unsigned j = 0; j < 2 * counts[p]; ++j)
+                        ASSERT_TRUE (sameBits (got[j], delay[p][j])) << counts[p] << " sections, value " << j;
+                }
+            }
+        }
+}
+
 // An infinite or NaN sample must give exactly what the recurrence gives, and the idle lanes of a
 // partly filled pipeline must not leak anything into the active sections afterwards.
 TYPED_TEST (PlatformBiquad, NonFiniteSamplesBehaveAsInTheRecurrence)

@@ -383,6 +383,68 @@ TEST_P (ElementwiseKernels, Int32WrapsForEveryCountAndPlacement)
     runKernelRows (GetParam(), intRows());
 }
 
+// Distance in units in the last place between a result and the scalar function's value.
+template <class T>
+double ulpsApart (T got, T want)
+{
+    if (got == want)
+        return 0.0;
+    const T ulp = std::nextafter (std::fabs (want), std::numeric_limits<T>::infinity()) - std::fabs (want);
+    return double (std::fabs (got - want) / ulp);
+}
+
+// e^x and ln x come from the C library's vector forms: within a few units in the last place of the
+// scalar functions over the ranges the DSP meets, with the scalar functions' special values, and an
+// element's result does not depend on its place in the array (the remainder runs as a vector too).
+template <class T>
+void checkExpAndLn (const KYRSIMD& simd)
+{
+    constexpr unsigned n = 1003;
+    const T range = std::is_same_v<T, float> ? T (80) : T (700);
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<T> exponent (-range, range);
+    std::vector<T> x (n), e (n), l (n);
+    for (T& v : x)
+        v = exponent (rng);
+    simd.vExp (x.data(), e.data(), n);
+    double worstExp = 0.0, worstLn = 0.0;
+    for (unsigned i = 0; i < n; ++i)
+        worstExp = std::max (worstExp, ulpsApart (e[i], std::exp (x[i])));
+    simd.vLn (e.data(), l.data(), n);
+    for (unsigned i = 0; i < n; ++i)
+        worstLn = std::max (worstLn, ulpsApart (l[i], std::log (e[i])));
+    EXPECT_LE (worstExp, 4.0);
+    EXPECT_LE (worstLn, 4.0);
+
+    // the values the C library gives exactly: NaN, the infinities, overflow and underflow, e^0 = 1
+    // and ln 1 = 0
+    const T inf = std::numeric_limits<T>::infinity(), nan = std::numeric_limits<T>::quiet_NaN();
+    const auto exact = [] (T got, T want) { return std::isnan (want) ? std::isnan (got) : got == want; };
+    const std::vector<T> expArgs { nan, inf, -inf, T (0), T (-0.0), T (1000), T (-1000) };
+    const std::vector<T> lnArgs { nan, inf, -inf, T (0), T (-0.0), T (1), T (-1) };
+    std::vector<T> se (expArgs.size()), sl (lnArgs.size());
+    simd.vExp (expArgs.data(), se.data(), unsigned (expArgs.size()));
+    simd.vLn (lnArgs.data(), sl.data(), unsigned (lnArgs.size()));
+    for (size_t i = 0; i < expArgs.size(); ++i)
+        EXPECT_TRUE (exact (se[i], std::exp (expArgs[i]))) << "exp of " << expArgs[i] << " gave " << se[i];
+    for (size_t i = 0; i < lnArgs.size(); ++i)
+        EXPECT_TRUE (exact (sl[i], std::log (lnArgs[i]))) << "ln of " << lnArgs[i] << " gave " << sl[i];
+
+    for (unsigned count = 1; count < 40; ++count)
+    {
+        std::vector<T> part (count);
+        simd.vExp (x.data(), part.data(), count);
+        for (unsigned i = 0; i < count; ++i)
+            ASSERT_EQ (part[i], e[i]) << "count " << count << " element " << i;
+    }
+}
+
+TEST_P (ElementwiseKernels, ExpAndLnFollowTheScalarFunctions)
+{
+    checkExpAndLn<float> (*mSimd);
+    checkExpAndLn<double> (*mSimd);
+}
+
 INSTANTIATE_TEST_SUITE_P (AllClasses, ElementwiseKernels, testing::ValuesIn (kernelClasses()), className);
 INSTANTIATE_TEST_SUITE_P (WideEmulation, ElementwiseKernels, testing::Values (wideEmulationClass()), className);
 } // namespace

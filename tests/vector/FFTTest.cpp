@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -136,6 +138,33 @@ TYPED_TEST (vKYR_FFTTyped, RealRoundTripForEverySize)
             worst = std::max (worst, std::abs (double (back.data[i]) - double (x.data[i])));
         EXPECT_LT (worst, tolerance<T> (n)) << n;
     }
+}
+
+// An inverse holder built on a forward holder's engine transforms exactly as one of its own, also
+// when the two take turns; the forward holder may go first.
+TYPED_TEST (vKYR_FFTTyped, InverseOnTheForwardEngineEqualsAnInverseOfItsOwn)
+{
+    using T = TypeParam;
+    std::mt19937 rng (8);
+    std::uniform_real_distribution<double> d (-1, 1);
+    const unsigned n = 512;
+    Inv_CtoR<T> own (n);
+    auto forward = std::make_unique<Fwd_RtoC<T>> (n);
+    Inv_CtoR<T> shared (*forward);
+    KYRArray<T> x (n), re (n / 2), im (n / 2), a (n), b (n);
+    for (int round = 0; round < 3; ++round)
+    {
+        for (unsigned i = 0; i < n; ++i)
+            x.data[i] = T (d (rng));
+        forward->process (x.data, re.data, im.data);
+        own.process (re.data, im.data, a.data);
+        shared.process (re.data, im.data, b.data);
+        for (unsigned i = 0; i < n; ++i)
+            ASSERT_EQ (a.data[i], b.data[i]) << "round " << round << " sample " << i;
+    }
+    forward.reset();
+    shared.process (re.data, im.data, b.data);
+    EXPECT_EQ (std::memcmp (a.data, b.data, n * sizeof (T)), 0);
 }
 
 TEST (vKYR_FFT, ComplexRoundTripForEverySizeInPlaceAndApart)

@@ -273,6 +273,29 @@ TEST_P (FilterKernels, ConvolutionOfAnImpulseReproducesTheTaps)
     }
 }
 
+// Outputs computed several vectors at a time are the sums a call of one vector of outputs gives.
+template <class T>
+void checkConvGrouping (const KYRSIMD& simd, unsigned lanes)
+{
+    const unsigned nOut = 9 * lanes, nTaps = 37;
+    const auto x = randomVector<T> (nOut + nTaps, 3);
+    const auto h = randomVector<T> (nTaps, 4);
+    std::vector<T> all (nOut), one (lanes);
+    simd.vConv (x.data(), 1, h.data() + nTaps - 1, -1, all.data(), 1, nOut, nTaps);
+    for (unsigned i = 0; i < nOut; i += lanes)
+    {
+        simd.vConv (x.data() + i, 1, h.data() + nTaps - 1, -1, one.data(), 1, lanes, nTaps);
+        for (unsigned k = 0; k < lanes; ++k)
+            ASSERT_TRUE (sameValue (all[i + k], one[k])) << "output " << i + k;
+    }
+}
+
+TEST_P (FilterKernels, ConvolutionGivesTheSameSumsInGroupsOfVectors)
+{
+    checkConvGrouping<float> (*mSimd, GetParam().wideBytes / 4);
+    checkConvGrouping<double> (*mSimd, GetParam().wideBytes / 8);
+}
+
 TEST_P (FilterKernels, LastOddOutputAgreesWithTheSameOutputInABlock)
 {
     // Output 16 of a 17-output call comes from the one-by-one path; shifted by one element it is
@@ -293,8 +316,8 @@ template <class T>
 void checkStridedCorrelation (const KYRSIMD& simd)
 {
     for (int step : { 1, 2, 3 })
-        for (unsigned nOut : { 0u, 1u, 3u, 4u, 5u, 9u })
-            for (unsigned nTaps : { 0u, 1u, 7u, 8u, 17u, 35u })
+        for (unsigned nOut : { 0u, 1u, 3u, 4u, 5u, 9u, 17u })
+            for (unsigned nTaps : { 0u, 1u, 7u, 8u, 17u, 35u, 129u })
             {
                 SCOPED_TRACE ("step=" + std::to_string (step) + " nOut=" + std::to_string (nOut)
                               + " nTaps=" + std::to_string (nTaps));
@@ -313,6 +336,10 @@ void checkStridedCorrelation (const KYRSIMD& simd)
                     ASSERT_NEAR (out[k], double (sum), sumTolerance<T> (nTaps)) << "output " << k;
                     // the paired form does the same arithmetic for each of its signals
                     ASSERT_TRUE (sameValue (out1[k], out[k])) << "output " << k;
+                    // an output of a group folds its lanes as an output on its own does
+                    T alone = T (-99);
+                    simd.vCorrelateStrided (x1.data() + 1 + k * unsigned (step), step, h.data(), nTaps, &alone, 1);
+                    ASSERT_TRUE (sameValue (alone, out[k])) << "output " << k;
                 }
                 std::vector<T> single2 (nOut + 1, T (-99));
                 simd.vCorrelateStrided (x2.data() + 1, step, h.data(), nTaps, single2.data(), nOut);
@@ -515,6 +542,55 @@ TEST_P (FilterKernels, InterleavedDataSplitsIntoRealAndImaginaryArrays)
         EXPECT_EQ (re[n], -9.0f); // nothing written past n
         EXPECT_EQ (im[n], -9.0f);
     }
+}
+
+// A run of `count` terms walks backwards through one store of x and one of w (as the partitioned
+// convolver does); it must give bit for bit what `count` single multiply-accumulates give, and write
+// nothing outside its n elements.
+template <class T>
+void checkRuns (const KYRSIMD& simd)
+{
+    constexpr int xStride = 40, wStride = 37; // distinct, so a kernel that mixes them up shows
+    for (unsigned count : { 0u, 1u, 2u, 7u })
+        for (unsigned n : { 0u, 1u, 15u, 16u, 33u, 36u })
+        {
+            SCOPED_TRACE ("count=" + std::to_string (count) + " n=" + std::to_string (n));
+            const unsigned terms = std::max (1u, count);
+            // term j starts j strides before the last term's start, one element into each store
+            const unsigned lastX = 1 + (terms - 1) * xStride, lastW = 1 + (terms - 1) * wStride;
+            const auto x1r = randomVector<T> (lastX + n, 1), x1i = randomVector<T> (lastX + n, 2),
+                       x2r = randomVector<T> (lastX + n, 3), x2i = randomVector<T> (lastX + n, 4),
+                       wr = randomVector<T> (lastW + n, 5), wi = randomVector<T> (lastW + n, 6);
+            const auto start = randomVector<T> (n + 2, 7);
+            std::vector<T> w1r = start, w1i = start, w2r = start, w2i = start;
+            for (unsigned j = 0; j < count; ++j)
+            {
+                const unsigned o = lastX - j * xStride, q = lastW - j * wStride;
+                simd.vComplexDualMulAcc (x1r.data() + o, x1i.data() + o, x2r.data() + o, x2i.data() + o, wr.data() + q,
+                                         wi.data() + q, w1r.data() + 1, w1i.data() + 1, w2r.data() + 1, w2i.data() + 1, n);
+            }
+            std::vector<T> g1r = start, g1i = start, g2r = start, g2i = start, s1r = start, s1i = start;
+            simd.vComplexDualMulAccRun (x1r.data() + lastX, x1i.data() + lastX, x2r.data() + lastX, x2i.data() + lastX,
+                                        -xStride, wr.data() + lastW, wi.data() + lastW, -wStride, count,
+                                        g1r.data() + 1, g1i.data() + 1, g2r.data() + 1, g2i.data() + 1, n);
+            simd.vComplexMulAccRun (x1r.data() + lastX, x1i.data() + lastX, -xStride, wr.data() + lastW,
+                                    wi.data() + lastW, -wStride, count, s1r.data() + 1, s1i.data() + 1, n);
+            const auto same = [] (const std::vector<T>& got, const std::vector<T>& want) {
+                return std::equal (got.begin(), got.end(), want.begin(), [] (T p, T q) { return sameValue (p, q); });
+            };
+            EXPECT_TRUE (same (g1r, w1r));
+            EXPECT_TRUE (same (g1i, w1i));
+            EXPECT_TRUE (same (g2r, w2r));
+            EXPECT_TRUE (same (g2i, w2i));
+            EXPECT_TRUE (same (s1r, w1r));
+            EXPECT_TRUE (same (s1i, w1i));
+        }
+}
+
+TEST_P (FilterKernels, RunsOfTermsEqualSuccessiveMultiplyAccumulates)
+{
+    checkRuns<float> (*mSimd);
+    checkRuns<double> (*mSimd);
 }
 
 INSTANTIATE_TEST_SUITE_P (AllClasses, FilterKernels, testing::ValuesIn (kernelClasses()), className);

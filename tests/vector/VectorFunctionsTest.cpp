@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -287,6 +288,54 @@ TEST (vKYR_Functions, PackedDualMultiplyAccumulate)
     EXPECT_EQ (a1Im[1], 1 + (3 * 2 + (-1) * 1));
     EXPECT_EQ (a2Re[1], 3 * 4 - (-1) * 0);
     EXPECT_EQ (a2Im[1], 3 * 0 + (-1) * 4);
+}
+
+// A run over several partitions stored back to back (as the partitioned convolver keeps them, the
+// next term one partition lower) sums exactly what one packed call per partition sums, bin 0's two
+// real chains included.
+TEST (vKYR_Functions, PackedRunsEqualOnePackedCallPerTerm)
+{
+    constexpr unsigned n = 20, terms = 5;
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> d (-2.0f, 2.0f);
+    const auto values = [&] (unsigned count) {
+        std::vector<float> v (count);
+        for (float& x : v)
+            x = d (rng);
+        return v;
+    };
+    const auto x1Re = values (n * terms), x1Im = values (n * terms), x2Re = values (n * terms),
+               x2Im = values (n * terms), wRe = values (n * terms), wIm = values (n * terms), start = values (n);
+    const unsigned last = n * (terms - 1);
+    std::vector<float> w1Re = start, w1Im = start, w2Re = start, w2Im = start, oRe = start, oIm = start;
+    for (unsigned j = 0; j < terms; ++j)
+    {
+        const unsigned o = last - j * n;
+        vKYR_vComplexDualMulAccPacked (x1Re.data() + o, x1Im.data() + o, x2Re.data() + o, x2Im.data() + o,
+                                       wRe.data() + o, wIm.data() + o, w1Re.data(), w1Im.data(), w2Re.data(),
+                                       w2Im.data(), n);
+        vKYR_vComplexMulAccPacked (wRe.data() + o, wIm.data() + o, x2Re.data() + o, x2Im.data() + o, oRe.data(),
+                                   oIm.data(), n);
+    }
+    std::vector<float> g1Re = start, g1Im = start, g2Re = start, g2Im = start, sRe = start, sIm = start;
+    const std::ptrdiff_t back = -std::ptrdiff_t (n);
+    vKYR_vComplexDualMulAccPackedRun (x1Re.data() + last, x1Im.data() + last, x2Re.data() + last, x2Im.data() + last,
+                                      back, wRe.data() + last, wIm.data() + last, back, terms, g1Re.data(),
+                                      g1Im.data(), g2Re.data(), g2Im.data(), n);
+    vKYR_vComplexMulAccPackedRun (wRe.data() + last, wIm.data() + last, back, x2Re.data() + last, x2Im.data() + last,
+                                  back, terms, sRe.data(), sIm.data(), n);
+    EXPECT_EQ (g1Re, w1Re);
+    EXPECT_EQ (g1Im, w1Im);
+    EXPECT_EQ (g2Re, w2Re);
+    EXPECT_EQ (g2Im, w2Im);
+    EXPECT_EQ (sRe, oRe);
+    EXPECT_EQ (sIm, oIm);
+    EXPECT_NE (g1Re[0], start[0]);
+
+    std::vector<float> untouched { 42 };
+    vKYR_vComplexMulAccPackedRun (x1Re.data(), x1Im.data(), 0, wRe.data(), wIm.data(), 0, 0, untouched.data(),
+                                  untouched.data(), 1);
+    EXPECT_EQ (untouched[0], 42);
 }
 
 // The range ratio maps x onto table positions: from {0, 1} onto {0, 3} reads a 4-value table across.

@@ -14,6 +14,16 @@
 #include "vector/kernels/Simd256.h"
 #include "vector/kernels/KernelMath.h"
 
+// The C library's vector exp and log (libmvec) for this class's vectors: declarations of its
+// documented vector-ABI entry points.
+extern "C"
+{
+__m256d _ZGVdN4v_exp (__m256d);
+__m256d _ZGVdN4v_log (__m256d);
+__m256 _ZGVdN8v_expf (__m256);
+__m256 _ZGVdN8v_logf (__m256);
+}
+
 namespace kyr_wide_emulation
 {
 template <class H>
@@ -60,6 +70,14 @@ struct Twice
     friend Twice fmadd (Twice a, Twice b, Twice c) { return { fmadd (a.lo, b.lo, c.lo), fmadd (a.hi, b.hi, c.hi) }; }
     friend Twice fmsub (Twice a, Twice b, Twice c) { return { fmsub (a.lo, b.lo, c.lo), fmsub (a.hi, b.hi, c.hi) }; }
     friend Twice fnmadd (Twice a, Twice b, Twice c) { return { fnmadd (a.lo, b.lo, c.lo), fnmadd (a.hi, b.hi, c.hi) }; }
+    // the 512-bit fold's steps: halves added lane by lane, then the 256-bit fold of eight
+    friend void foldEight (const Twice* v, T* out)
+    {
+        H halves[8];
+        for (int g = 0; g < 8; ++g)
+            halves[g] = v[g].lo + v[g].hi;
+        foldEight (halves, out);
+    }
 };
 
 // KYRAVX512F's rules with emulated 512-bit vectors.
@@ -75,6 +93,10 @@ struct Isa
     static constexpr unsigned alignment = 64;
     static constexpr unsigned floatsPerVector = 16;
     static constexpr unsigned doublesPerVector = 8;
+    static F64x4 exp (F64x4 x) { return { _ZGVdN4v_exp (x.v) }; }
+    static F64x4 log (F64x4 x) { return { _ZGVdN4v_log (x.v) }; }
+    static F32x8 exp (F32x8 x) { return { _ZGVdN8v_expf (x.v) }; }
+    static F32x8 log (F32x8 x) { return { _ZGVdN8v_logf (x.v) }; }
 };
 
 class KYRWideEmulation final : public KYRSIMD

@@ -1,5 +1,6 @@
 #include "tools/pluginhost/KyrAudioSummary.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kyr::host
@@ -38,5 +39,31 @@ int firstSampleAbove (const juce::AudioBuffer<float>& buffer, int channel, float
         if (std::abs (data[i]) >= threshold)
             return i;
     return -1;
+}
+
+AudioDifference compareAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    AudioDifference d;
+    d.sameShape = a.getNumChannels() == b.getNumChannels() && a.getNumSamples() == b.getNumSamples();
+    const int channels = std::min (a.getNumChannels(), b.getNumChannels());
+    const int samples = std::min (a.getNumSamples(), b.getNumSamples());
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = a.getReadPointer (c);
+        const float* y = b.getReadPointer (c);
+        for (int i = 0; i < samples; ++i)
+        {
+            // a NaN on one side only counts as an infinite difference
+            const double diff = std::abs (double (x[i]) - double (y[i]));
+            const double size = std::isnan (diff) ? (std::isnan (x[i]) && std::isnan (y[i]) ? 0.0 : HUGE_VAL) : diff;
+            if (size > d.largest)
+            {
+                d.largest = size;
+                d.channel = c;
+                d.sample = i;
+            }
+        }
+    }
+    return d;
 }
 } // namespace kyr::host

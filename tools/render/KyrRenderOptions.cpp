@@ -133,6 +133,8 @@ bool parseRenderOptions (const juce::StringArray& args, RenderOptions& options, 
             options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (v);
         else if (arg == "--out")
             options.output = juce::File::getCurrentWorkingDirectory().getChildFile (v);
+        else if (arg == "--compare")
+            options.reference = juce::File::getCurrentWorkingDirectory().getChildFile (v);
         else
         {
             error = "unknown option: " + arg;

@@ -6,6 +6,7 @@
 #include "tools/pluginhost/KyrPresetValues.h"
 #include "tools/pluginhost/KyrSavedState.h"
 #include "tools/pluginhost/KyrTestSignals.h"
+#include "tools/render/KyrProcessMemory.h"
 #include "tools/render/KyrRenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -112,6 +113,12 @@ int main (int argc, char* argv[])
                                            static_cast<int> (options.seconds * sampleRate), sampleRate);
     }
 
+    // the input and the output are in memory already (the output cleared, so its pages are resident):
+    // what grows from here on is the plug-in's
+    const int numSamples = input.getNumSamples();
+    juce::AudioBuffer<float> output (options.channels, numSamples);
+    output.clear();
+    kyr::render::ProcessMemory memory;
     auto plugin = kyr::host::loadPlugin (options.plugin, sampleRate, options.blockSize, error);
     if (plugin == nullptr)
         return fail (loadFailure, error);
@@ -151,15 +158,18 @@ int main (int argc, char* argv[])
     plugin->setNonRealtime (false);
     plugin->prepareToPlay (sampleRate, options.blockSize);
     kyr::host::pumpMessages (20);
+    memory.sample();
 
-    const int numSamples = input.getNumSamples();
     const int channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels(), options.channels);
-    juce::AudioBuffer<float> output (options.channels, numSamples);
     juce::AudioBuffer<float> block (channels, options.blockSize);
     juce::MidiBuffer midi;
     juce::int64 ticks = 0;
+    // a look at the memory every half second of audio, outside the timed calls
+    const int memoryInterval = juce::jmax (1, static_cast<int> (sampleRate / 2.0) / options.blockSize) * options.blockSize;
     for (int start = 0; start < numSamples; start += options.blockSize)
     {
+        if (start % memoryInterval == options.blockSize % memoryInterval)
+            memory.sample();
         const int n = juce::jmin (options.blockSize, numSamples - start);
         block.setSize (channels, n, false, false, true);
         block.clear();
@@ -173,6 +183,7 @@ int main (int argc, char* argv[])
             output.copyFrom (c, start, block, c, 0, n);
     }
     kyr::host::pumpMessages (20);
+    memory.sample();
     const int latency = plugin->getLatencySamples();
     plugin->releaseResources();
     plugin.reset();
@@ -197,5 +208,18 @@ int main (int argc, char* argv[])
     std::printf ("%s: latency %d samples, peak %.2f dBFS, RMS %.2f dBFS, realtime %.1fx, non-finite %lld\n",
                  options.output.getFullPathName().toRawUTF8(), latency, summary.peakDb, summary.rmsDb, realtime,
                  static_cast<long long> (summary.nonFinite));
+    std::printf ("memory: peak share %.1f MiB\n", memory.peakGrowthBytes() / (1024.0 * 1024.0));
+
+    if (options.reference != juce::File())
+    {
+        juce::AudioBuffer<float> reference;
+        double referenceRate = 0.0;
+        if (! readInput (options.reference, options.channels, 1e9, reference, referenceRate, error))
+            return fail (fileError, error);
+        const auto d = kyr::host::compareAudio (output, reference);
+        std::printf ("compare: largest difference %.3g (channel %d, sample %d)%s against %s\n", d.largest, d.channel,
+                     d.sample, d.sameShape && referenceRate == sampleRate ? "" : ", lengths, channels or rates differ",
+                     options.reference.getFullPathName().toRawUTF8());
+    }
     return summary.nonFinite > 0 ? nonFiniteOutput : done;
 }

@@ -465,6 +465,38 @@ struct ElementwiseKernels
 
     //==== rounding and conversion
 
+    // out[i] = op (x[i]) with every element, the last ones too, going through the vector form (the
+    // remainder in a vector padded with ones), so an element's result does not depend on its place.
+    template <class T, class Op>
+    static void mapWhole (const T* x, T* out, unsigned n, const Op& op)
+    {
+        using X = V<T>;
+        const int m = mainPartLength (n, int (X::lanes));
+        for (int i = 0; i < m; i += int (X::lanes))
+            op (X::template load<false> (x + i)).template store<false> (out + i);
+        if (m < int (n))
+        {
+            T lanes[X::lanes];
+            for (unsigned k = 0; k < X::lanes; ++k)
+                lanes[k] = int (k) < int (n) - m ? x[m + int (k)] : T (1);
+            op (X::template load<false> (lanes)).storeLanes (lanes);
+            for (int k = 0; k < int (n) - m; ++k)
+                out[m + k] = lanes[k];
+        }
+    }
+
+    template <class T>
+    static void vExp (const T* x, T* out, unsigned n)
+    {
+        mapWhole (x, out, n, [] (auto v) { return Isa::exp (v); });
+    }
+
+    template <class T>
+    static void vLn (const T* x, T* out, unsigned n)
+    {
+        mapWhole (x, out, n, [] (auto v) { return Isa::log (v); });
+    }
+
     template <class T>
     static void vFloor (const T* x, T* out, unsigned n)
     {

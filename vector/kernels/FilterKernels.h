@@ -116,23 +116,44 @@ struct FilterKernels
 
     //==== convolution and correlation
 
+    // G vectors of outputs from i on: each accumulates the taps in order with the tap broadcast, and
+    // the G independent chains of multiply-adds overlap in the processor.
+    template <class X, unsigned G, class T>
+    static void convGroup (const T* x, const T* h, std::ptrdiff_t hs, T* out, int i, unsigned nTaps)
+    {
+        constexpr int L = int (X::lanes);
+        X acc[G];
+        for (auto& a : acc)
+            a = X::zero();
+        for (unsigned k = 0; k < nTaps; ++k)
+        {
+            const X tap = X::set1 (h[std::ptrdiff_t (k) * hs]);
+#pragma GCC unroll 4
+            for (unsigned g = 0; g < G; ++g)
+                acc[g] = madd<Isa> (X::template load<false> (x + i + int (g) * L + k), tap, acc[g]);
+        }
+        for (unsigned g = 0; g < G; ++g)
+            acc[g].template store<false> (out + i + int (g) * L);
+    }
+
     // out[i] = sum over k < nTaps of x[i + k] h[k hStride], hStride +1 (correlation) or -1 (h
     // points at the last tap: convolution). x and out are contiguous; their strides are not read.
-    // Blocks of one vector of outputs accumulate the taps in order with each tap broadcast; the
-    // outputs after the last block are summed one by one, taps four at a time.
+    // Each vector of outputs (512-bit in KYRAVX512F) accumulates the taps in order with each tap
+    // broadcast (four vectors at a time where there are four); the outputs after the last whole vector
+    // are summed one by one, taps four at a time.
     template <class T>
     static void vConv (const T* x, int, const T* h, int hStride, T* out, int, unsigned nOut, unsigned nTaps)
     {
-        using X = V<T>;
+        using X = W<T>;
+        constexpr unsigned G = 4;
         const std::ptrdiff_t hs = hStride;
         const int m = mainPartLength (nOut, int (X::lanes));
-        for (int i = 0; i < m; i += int (X::lanes))
-        {
-            X acc = X::zero();
-            for (unsigned k = 0; k < nTaps; ++k)
-                acc = madd<Isa> (X::template load<false> (x + i + k), X::set1 (h[std::ptrdiff_t (k) * hs]), acc);
-            acc.template store<false> (out + i);
-        }
+        const int mGroups = mainPartLength (unsigned (m), int (X::lanes * G));
+        int i = 0;
+        for (; i < mGroups; i += int (X::lanes * G))
+            convGroup<X, G> (x, h, hs, out, i, nTaps);
+        for (; i < m; i += int (X::lanes))
+            convGroup<X, 1> (x, h, hs, out, i, nTaps);
         for (int i = m; i < int (nOut); ++i)
         {
             const T* xi = x + i;
@@ -175,14 +196,23 @@ struct FilterKernels
                                            acc[s][g]);
         }
         for (unsigned s = 0; s < S; ++s)
+        {
+            T folded[G];
+            // eight folds at once in registers where the wrapper has them: the same sums
+            if constexpr (G == 8 && requires (const X* v, T* o) { foldEight (v, o); })
+                foldEight (acc[s], folded);
+            else
+                for (unsigned g = 0; g < G; ++g)
+                    folded[g] = foldLanes (acc[s][g]);
             for (unsigned g = 0; g < G; ++g)
             {
                 const T* xs = x[s] + (first + std::ptrdiff_t (g)) * step;
                 T rest = 0;
                 for (int i = mTaps; i < int (nTaps); ++i)
                     rest = madd<Isa> (xs[i], h[i], rest);
-                out[s][first + g] = foldLanes (acc[s][g]) + rest;
+                out[s][first + g] = folded[g] + rest;
             }
+        }
     }
 
     template <class T, unsigned S>
@@ -366,6 +396,111 @@ struct FilterKernels
             a2r[k] = r2.first;
             a2i[k] = r2.second;
         }
+    }
+
+    // G vectors of elements starting at i of S accumulators, summed over all `count` terms while they
+    // stay in registers: term j multiplies the signals' arrays starting j xStride elements after x[s]
+    // by the weights starting j wStride elements after w.
+    template <class X, unsigned S, unsigned G, class T>
+    static void mulAccRunGroup (int i, const T* const (&xr)[S], const T* const (&xi)[S], std::ptrdiff_t xStride,
+                                const T* wr, const T* wi, std::ptrdiff_t wStride, unsigned count,
+                                T* const (&ar)[S], T* const (&ai)[S])
+    {
+        constexpr int L = int (X::lanes);
+        X accRe[S][G], accIm[S][G];
+        for (unsigned s = 0; s < S; ++s)
+            for (unsigned g = 0; g < G; ++g)
+            {
+                accRe[s][g] = X::template load<false> (ar[s] + i + int (g) * L);
+                accIm[s][g] = X::template load<false> (ai[s] + i + int (g) * L);
+            }
+        std::ptrdiff_t xo = i, wo = i;
+        for (unsigned j = 0; j < count; ++j, xo += xStride, wo += wStride)
+        {
+#pragma GCC unroll 4
+            for (unsigned g = 0; g < G; ++g)
+            {
+                const X wre = X::template load<false> (wr + wo + int (g) * L);
+                const X wim = X::template load<false> (wi + wo + int (g) * L);
+#pragma GCC unroll 2
+                for (unsigned s = 0; s < S; ++s)
+                {
+                    const auto r = productAdded (X::template load<false> (xr[s] + xo + int (g) * L),
+                                                 X::template load<false> (xi[s] + xo + int (g) * L), wre, wim,
+                                                 accRe[s][g], accIm[s][g]);
+                    accRe[s][g] = r.first;
+                    accIm[s][g] = r.second;
+                }
+            }
+        }
+        for (unsigned s = 0; s < S; ++s)
+            for (unsigned g = 0; g < G; ++g)
+            {
+                accRe[s][g].template store<false> (ar[s] + i + int (g) * L);
+                accIm[s][g].template store<false> (ai[s] + i + int (g) * L);
+            }
+    }
+
+    // acc[s] += sum over j < count of w_j x[s]_j (split complex, n elements), w_j and x[s]_j the
+    // arrays that start j wStride and j xStride elements after w and x[s]. Each element takes the
+    // terms in order j = 0, 1, ... with the operations of vComplexMulAcc, so the sums equal `count`
+    // successive vComplexDualMulAcc calls; the accumulators are loaded and stored once instead of
+    // once per term. The accumulators must not share elements with any input.
+    template <class T, unsigned S>
+    static void mulAccRun (const T* const (&xr)[S], const T* const (&xi)[S], std::ptrdiff_t xStride, const T* wr,
+                           const T* wi, std::ptrdiff_t wStride, unsigned count, T* const (&ar)[S], T* const (&ai)[S],
+                           unsigned n)
+    {
+        using X = W<T>;
+        // two vectors per group give every accumulator's chain of dependent multiply-adds a partner
+        // to overlap with
+        constexpr unsigned G = 2;
+        const int m = mainPartLength (n, int (X::lanes));
+        const int mGroups = mainPartLength (unsigned (m), int (X::lanes * G));
+        int i = 0;
+        for (; i < mGroups; i += int (X::lanes * G))
+            mulAccRunGroup<X, S, G> (i, xr, xi, xStride, wr, wi, wStride, count, ar, ai);
+        for (; i < m; i += int (X::lanes))
+            mulAccRunGroup<X, S, 1> (i, xr, xi, xStride, wr, wi, wStride, count, ar, ai);
+        for (int k = m; k < int (n); ++k)
+            for (unsigned s = 0; s < S; ++s)
+            {
+                T re = ar[s][k], im = ai[s][k];
+                std::ptrdiff_t xo = k, wo = k;
+                for (unsigned j = 0; j < count; ++j, xo += xStride, wo += wStride)
+                {
+                    const auto r = productAdded (xr[s][xo], xi[s][xo], wr[wo], wi[wo], re, im);
+                    re = r.first;
+                    im = r.second;
+                }
+                ar[s][k] = re;
+                ai[s][k] = im;
+            }
+    }
+
+    // acc += a_j b_j over the run (a_j the first factor, as in vComplexMulAcc)
+    template <class T>
+    static void vComplexMulAccRun (const T* aRe, const T* aIm, std::ptrdiff_t aStride, const T* bRe, const T* bIm,
+                                   std::ptrdiff_t bStride, unsigned count, T* accRe, T* accIm, unsigned n)
+    {
+        const T* const xr[1] = { aRe };
+        const T* const xi[1] = { aIm };
+        T* const ar[1] = { accRe };
+        T* const ai[1] = { accIm };
+        mulAccRun<T, 1> (xr, xi, aStride, bRe, bIm, bStride, count, ar, ai, n);
+    }
+
+    // acc1 += x1_j w_j and acc2 += x2_j w_j over the run (x the first factor, as in vComplexDualMulAcc)
+    template <class T>
+    static void vComplexDualMulAccRun (const T* x1Re, const T* x1Im, const T* x2Re, const T* x2Im,
+                                       std::ptrdiff_t xStride, const T* wRe, const T* wIm, std::ptrdiff_t wStride,
+                                       unsigned count, T* acc1Re, T* acc1Im, T* acc2Re, T* acc2Im, unsigned n)
+    {
+        const T* const xr[2] = { x1Re, x2Re };
+        const T* const xi[2] = { x1Im, x2Im };
+        T* const ar[2] = { acc1Re, acc2Re };
+        T* const ai[2] = { acc1Im, acc2Im };
+        mulAccRun<T, 2> (xr, xi, xStride, wRe, wIm, wStride, count, ar, ai, n);
     }
 };
 } // namespace KYR_ISA_NS

@@ -159,6 +159,10 @@ struct LookupKernels
         return madd<Isa> (f, table[j + 1], (T (1) - f) * table[j]);
     }
 
+    // Whether the class gathers table segments in hardware for X (gatherSegment in the wrappers).
+    template <class X>
+    static constexpr bool gathers = requires (const typename X::T* p, X v, X& o) { gatherSegment (p, v, 0, o, o, o); };
+
     // Clamped linear interpolation of table[0..N-1] at t = slope x + offset. The main part gathers
     // the two neighbours (equal at the clamped ends, with zero fraction) and blends them as
     // lo + (hi - lo) f; the remainder computes (1 - f) lo + f hi.
@@ -172,6 +176,28 @@ struct LookupKernels
         const auto main = [&] (auto aligned, int m) {
             constexpr bool A = decltype (aligned)::value;
             const X sv = X::set1 (slope), ov = X::set1 (offset);
+            if constexpr (gathers<X>)
+            {
+                if (tableLen >= 2)
+                {
+                    // the same three cases as the lane loop below, chosen by masks
+                    const X zero = X::zero(), lastV = X::set1 (last), firstV = X::set1 (first), endV = X::set1 (end);
+                    for (int i = 0; i < m; i += int (X::lanes))
+                    {
+                        const X t = madd<Isa> (sv, X::template load<A> (x + i), ov);
+                        X lo, hi, base;
+                        gatherSegment (table, vmin (vmax (t, zero), lastV), int (tableLen) - 2, lo, hi, base);
+                        X f = t - base;
+                        // t >= 0 is false for a NaN too, which takes the first entry as in the lane loop
+                        const X fromStart = cmpGE (t, zero), atEnd = cmpGE (t, lastV);
+                        lo = select (atEnd, select (fromStart, firstV, lo), endV);
+                        hi = select (atEnd, select (fromStart, firstV, hi), endV);
+                        f = select (atEnd, select (fromStart, zero, f), zero);
+                        madd<Isa> (hi - lo, f, lo).template store<A> (out + i);
+                    }
+                    return;
+                }
+            }
             for (int i = 0; i < m; i += int (X::lanes))
             {
                 T t[X::lanes];
@@ -236,19 +262,29 @@ struct LookupKernels
                 // of t beyond either end add their slope terms.
                 const X t = madd<Isa> (sv, X::template load<A> (x + i), ov);
                 const X c = vmin (vmax (t, zero), lastV);
-                T cl[X::lanes];
-                toLanes (c, cl);
-                alignas (64) T lo[X::lanes], hi[X::lanes], base[X::lanes];
-                for (unsigned k = 0; k < X::lanes; ++k)
+                X lv, hv, bv;
+                if constexpr (gathers<X>)
                 {
-                    const int whole = static_cast<int> (cl[k]);
-                    const int j = whole < lastIndex - 1 ? whole : lastIndex - 1;
-                    lo[k] = table[j];
-                    hi[k] = table[j + 1];
-                    base[k] = T (j);
+                    gatherSegment (table, c, lastIndex - 1, lv, hv, bv);
                 }
-                const X lv = X::template load<true> (lo);
-                X r = madd<Isa> (X::template load<true> (hi) - lv, c - X::template load<true> (base), lv);
+                else
+                {
+                    T cl[X::lanes];
+                    toLanes (c, cl);
+                    alignas (64) T lo[X::lanes], hi[X::lanes], base[X::lanes];
+                    for (unsigned k = 0; k < X::lanes; ++k)
+                    {
+                        const int whole = static_cast<int> (cl[k]);
+                        const int j = whole < lastIndex - 1 ? whole : lastIndex - 1;
+                        lo[k] = table[j];
+                        hi[k] = table[j + 1];
+                        base[k] = T (j);
+                    }
+                    lv = X::template load<true> (lo);
+                    hv = X::template load<true> (hi);
+                    bv = X::template load<true> (base);
+                }
+                X r = madd<Isa> (hv - lv, c - bv, lv);
                 r = madd<Isa> (t - vmax (t, zero), s0v, r);
                 r = madd<Isa> (t - vmin (t, lastV), s1v, r);
                 r.template store<A> (out + i);

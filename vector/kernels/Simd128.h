@@ -145,4 +145,17 @@ struct I32x4
     friend I32x4 operator+ (I32x4 a, I32x4 b) { return { _mm_add_epi32 (a.v, b.v) }; }
     friend I32x4 operator* (I32x4 a, I32x4 b) { return { _mm_mullo_epi32 (a.v, b.v) }; }
 };
+
+// foldLanes (KernelMath.h) of each of eight vectors into out[0..7], the same sums in the same tree:
+// hadd adds neighbouring lanes, as the fold's first level does, then the pairs' sums.
+inline void foldEight (const F32x4* v, float* out)
+{
+    for (int h = 0; h < 2; ++h)
+    {
+        const F32x4* w = v + 4 * h;
+        const __m128 p01 = _mm_hadd_ps (w[0].v, w[1].v); // a0+a1 a2+a3 b0+b1 b2+b3
+        const __m128 p23 = _mm_hadd_ps (w[2].v, w[3].v);
+        _mm_storeu_ps (out + 4 * h, _mm_hadd_ps (p01, p23));
+    }
+}
 } // namespace KYR_ISA_NS

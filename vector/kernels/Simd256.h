@@ -144,4 +144,44 @@ struct I32x8
     friend I32x8 operator* (I32x8 a, I32x8 b) { return { _mm256_mullo_epi32 (a.v, b.v) }; }
 };
 #endif
+
+// foldLanes (KernelMath.h) of each of eight vectors into out[0..7], the same sums in the same tree:
+// two levels of hadd form each 128-bit half's neighbour sums, then the halves are added.
+inline void foldEight (const F32x8* v, float* out)
+{
+    const __m256 p01 = _mm256_hadd_ps (v[0].v, v[1].v); // per half: a0+a1 a2+a3 b0+b1 b2+b3
+    const __m256 p23 = _mm256_hadd_ps (v[2].v, v[3].v);
+    const __m256 p45 = _mm256_hadd_ps (v[4].v, v[5].v);
+    const __m256 p67 = _mm256_hadd_ps (v[6].v, v[7].v);
+    const __m256 q0 = _mm256_hadd_ps (p01, p23); // per half: (a0+a1)+(a2+a3) .. d, for lanes 0-3 and 4-7
+    const __m256 q1 = _mm256_hadd_ps (p45, p67);
+    const __m256 low = _mm256_permute2f128_ps (q0, q1, 0x20);
+    const __m256 high = _mm256_permute2f128_ps (q0, q1, 0x31);
+    _mm256_storeu_ps (out, _mm256_add_ps (low, high));
+}
+
+#if defined (__AVX2__)
+// Table segments by hardware gathers (AVX2): in each lane j = min (trunc (c), lastSegment), lo =
+// table[j], hi = table[j + 1] and base = j, for positions c in [0, lastSegment + 1] (no NaN) - the
+// values the table kernels otherwise pick lane by lane.
+// (The masked gathers with every lane on and a zero source: the plain ones trip a false
+// uninitialised-value warning in g++ 12.)
+inline void gatherSegment (const double* table, F64x4 c, int lastSegment, F64x4& lo, F64x4& hi, F64x4& base)
+{
+    const __m128i j = _mm_min_epi32 (_mm256_cvttpd_epi32 (c.v), _mm_set1_epi32 (lastSegment));
+    const __m256d all = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
+    lo = { _mm256_mask_i32gather_pd (_mm256_setzero_pd(), table, j, all, 8) };
+    hi = { _mm256_mask_i32gather_pd (_mm256_setzero_pd(), table + 1, j, all, 8) };
+    base = { _mm256_cvtepi32_pd (j) };
+}
+
+inline void gatherSegment (const float* table, F32x8 c, int lastSegment, F32x8& lo, F32x8& hi, F32x8& base)
+{
+    const __m256i j = _mm256_min_epi32 (_mm256_cvttps_epi32 (c.v), _mm256_set1_epi32 (lastSegment));
+    const __m256 all = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
+    lo = { _mm256_mask_i32gather_ps (_mm256_setzero_ps(), table, j, all, 4) };
+    hi = { _mm256_mask_i32gather_ps (_mm256_setzero_ps(), table + 1, j, all, 4) };
+    base = { _mm256_cvtepi32_ps (j) };
+}
+#endif
 } // namespace KYR_ISA_NS

@@ -75,4 +75,21 @@ struct F64x8
     friend F64x8 fmsub (F64x8 a, F64x8 b, F64x8 c) { return { _mm512_fmsub_pd (a.v, b.v, c.v) }; }
     friend F64x8 fnmadd (F64x8 a, F64x8 b, F64x8 c) { return { _mm512_fnmadd_pd (a.v, b.v, c.v) }; }
 };
+
+// foldLanes (KernelMath.h) of each of eight vectors into out[0..7]: the upper half added onto the
+// lower half lane by lane, then the 256-bit fold (Simd256.h, included first by the class).
+inline void foldEight (const F32x16* v, float* out)
+{
+    F32x8 halves[8];
+    for (int g = 0; g < 8; ++g)
+    {
+        // the zero-masked extracts with a full mask: the plain ones trip a false uninitialised-value
+        // warning in g++ 12
+        const __m512d both = _mm512_castps_pd (v[g].v);
+        const __m256 low = _mm256_castpd_ps (_mm512_maskz_extractf64x4_pd (__mmask8 (0xFF), both, 0));
+        const __m256 high = _mm256_castpd_ps (_mm512_maskz_extractf64x4_pd (__mmask8 (0xFF), both, 1));
+        halves[g] = { _mm256_add_ps (low, high) };
+    }
+    foldEight (halves, out);
+}
 } // namespace KYR_ISA_NS
