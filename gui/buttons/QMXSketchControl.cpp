@@ -270,8 +270,15 @@ void QMXSketchControl::ControlPainter::paintControl (kyr::canvas::QMXCanvas* can
         const auto rect = kyr::canvas::QMXRect::makeXYWH (area.getX() + 4.0f, area.getY() - 3.0f,
                                                          std::max (area.getWidth() - 8.0f, 0.0f),
                                                          std::max (area.getHeight() - 2.0f, 0.0f));
-        data.text->a.draw (*canvas, rect, 1.0f);
-        data.text->b.draw (*canvas, kyr::canvas::QMXRect { rect.left, rect.top + 11.5f, rect.right, rect.bottom + 11.5f }, 1.0f);
+        // a value wider than the handle ("4.00" at the numbers' size) is set smaller rather than cut at the edge
+        const auto fitting = [&rect] (const QMXStyledText& line)
+        {
+            const float width = line.bounds().width();
+            return width > rect.width() && width > 0.0f ? rect.width() / width : 1.0f;
+        };
+        data.text->a.draw (*canvas, rect, fitting (data.text->a));
+        data.text->b.draw (*canvas, kyr::canvas::QMXRect { rect.left, rect.top + 11.5f, rect.right, rect.bottom + 11.5f },
+                           fitting (data.text->b));
     }
     canvas->restoreToCount (saved);
 }

@@ -159,3 +159,37 @@ TEST_F (Sketch, AShapeChangeAsksForARepaint)
     control.setSketchShape ({ 1.0f, 2.0f, 3.0f, 4.0f }, 0.1f);
     EXPECT_EQ (control.needsRepaint.load(), 1);
 }
+
+TEST (SketchValueText, AValueWiderThanTheHandleIsSetSmallerNotCut)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    controltest::ParameterOwner owner;
+    RecordingHost host;
+    // the filter's upper band frequency: "4.00" over "kHz" at the numbers' size, in a 36-pixel handle
+    constexpr int band = 28;
+    QMXSketchControl control (owner[band], sketchRecord (band), QMXControlRecords::all(), &host);
+    host.setBounds (0, 0, 400, 300);
+    host.addAndMakeVisible (control);
+    control.setBounds (0, 0, 200, 100);
+    owner.setPlain (band, 4000.0f);
+    control.refresh();
+    control.setSketchArea ({ 50.0f, 30.0f, 36.0f, 36.0f }, 18.0f);
+    control.setSketchShape ({ 50.0f, 30.0f, 36.0f, 36.0f }, 0.0f);
+
+    auto& painter = control.getSketchPainter();
+    auto surface = kyr::canvas::QMXSurface::make (200, 100);
+    painter.paintControl (surface->getCanvas(), painter.takeData());
+    // the text keeps to its rectangle (4 pixels in from each side), so nothing of it reaches the rim
+    int inside = 0, rim = 0;
+    for (int y = 30; y < 66; ++y)
+        for (int x = 50; x < 86; ++x)
+        {
+            if ((surface->getPixel (x, y) >> 24) < 64)
+                continue;
+            (x >= 54 && x < 82 ? inside : rim) += 1;
+        }
+    EXPECT_GT (inside, 40);
+    EXPECT_EQ (rim, 0);
+    host.removeAllChildren();
+    runPendingMessages();
+}

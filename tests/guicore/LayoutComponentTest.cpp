@@ -112,12 +112,12 @@ TEST_F (LayoutComponent, APanelPixelShowsTheGeneratedPanelColour)
     layout.setSize (826, 428);
     Target target;
     layout.paint (target.g);
-    // inside the main panel, clear of its slots and labels; the base colour outside the panels
-    EXPECT_EQ (target.image.getPixelAt (12, 360).getARGB(), 0xfff7f7f7u);
-    EXPECT_EQ (target.image.getPixelAt (2, 400).getARGB(), 0xffe4e0dau);
+    // inside the mix tile, clear of its control's track and label; the base colour under the toolbar
+    EXPECT_EQ (target.image.getPixelAt (12, 360).getARGB(), 0xfff4f2eeu);
+    EXPECT_EQ (target.image.getPixelAt (2, 400).getARGB(), 0xffdad6cfu);
 
     layout.setDarkMode (1);
     layout.paint (target.g);
-    EXPECT_EQ (target.image.getPixelAt (12, 360).getARGB(), 0xff26282cu);
+    EXPECT_EQ (target.image.getPixelAt (12, 360).getARGB(), 0xff202226u);
 }
 } // namespace

@@ -1,12 +1,15 @@
 #include "data/drawing/generator/QMXDrawingBuilder.h"
 
+#include "data/drawing/generator/QMXLayoutDesign.h"
 #include "definition/QMXParameterHelpers.h"
 #include "definition/QMXParameterTable.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,28 +18,16 @@ namespace kyr::drawing
 using canvas::QMXPath;
 using canvas::QMXPathVerb;
 using Json = nlohmann::json;
+using namespace layout;
 
 namespace
 {
-// Colours of the normal and the dark layer.
-struct Palette
-{
-    std::uint32_t base, panel, edge, divider, groove, text;
-};
-constexpr Palette normalColours { 0xFFE4E0DA, 0xFFF7F7F7, 0xFFB9B3AA, 0xFFCBC5BC, 0xFFD6D1C9, 0xFF2E2B28 };
-constexpr Palette darkColours { 0xFF18191C, 0xFF26282C, 0xFF45484E, 0xFF36393E, 0xFF3A3D43, 0xFFE6E2DC };
 constexpr std::uint32_t black = 0xFF000000;
+// Inter's cap height as a fraction of the size: Latin lines are centred on their capitals
+constexpr float capHeight = 0.7275f;
 
-constexpr float mainWidth = 826.0f;
-constexpr float advancedWidth = 1554.0f;
-constexpr float layoutHeight = 428.0f;
-constexpr float titleSize = 8.5f;
-constexpr float labelSize = 7.5f;
-
-struct Rect
-{
-    float x, y, w, h;
-};
+const Rect mainArea { 0, 0, mainWidth, height };
+const Rect advancedArea { 0, 0, advancedWidth, height };
 
 Json boundsOf (const Rect& r)
 {
@@ -64,6 +55,7 @@ void putPath (Json& object, const QMXPath& path)
 // A rounded rectangle of lines and cubic corners (the document's verbs are 0, 1, 2, 4 and 5).
 QMXPath roundRect (const Rect& r, float radius)
 {
+    radius = std::min ({ radius, r.w * 0.5f, r.h * 0.5f });
     const float k = radius * 0.5523f;
     const float x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
     QMXPath path;
@@ -82,14 +74,15 @@ QMXPath plainRect (const Rect& r)
     return path;
 }
 
+// A 1-pixel stroke lies on the half pixel inside the rectangle's edge.
+Rect strokeInset (const Rect& r)
+{
+    return { r.x + 0.5f, r.y + 0.5f, r.w - 1.0f, r.h - 1.0f };
+}
+
 Json fillStyle (std::uint32_t fill)
 {
     return { { "fill", Json::array ({ "f", fill }) } };
-}
-
-Json fillStrokeStyle (std::uint32_t fill, std::uint32_t stroke)
-{
-    return { { "fill", Json::array ({ "f", fill }) }, { "stroke", Json::array ({ stroke, 1 }) } };
 }
 
 Json strokeStyle (std::uint32_t stroke)
@@ -105,7 +98,20 @@ Json drawingObject (const QMXPath& path, Json normal, Json dark, const Rect& bou
     return object;
 }
 
-// A panel's shadow: a blurred copy of its outline (its fill is never drawn), clipped to clip.
+// The same path filled (or stroked) with a colour picked from each layer's palette.
+template <typename Pick>
+Json filled (const QMXPath& path, Pick pick, const Rect& bounds)
+{
+    return drawingObject (path, fillStyle (pick (normalPalette())), fillStyle (pick (darkPalette())), bounds);
+}
+
+template <typename Pick>
+Json stroked (const QMXPath& path, Pick pick, const Rect& bounds)
+{
+    return drawingObject (path, strokeStyle (pick (normalPalette())), strokeStyle (pick (darkPalette())), bounds);
+}
+
+// A shadow: a blurred copy of the outline (its fill is never drawn), clipped to clip.
 Json shadowObject (const QMXPath& path, float radius, const Rect& clip, const Rect& bounds)
 {
     auto style = [&] (double opacity)
@@ -120,6 +126,12 @@ Rect boundsOfParameter (int index)
 {
     const auto& b = parameterInfos[index].bounds;
     return { b.x, b.y, b.width, b.height };
+}
+
+Rect valueAreaOf (int index)
+{
+    const auto& a = parameterInfos[index].activeArea;
+    return { a.x, a.y, a.width, a.height };
 }
 
 Rect unionOf (std::initializer_list<int> parameters, float margin)
@@ -141,111 +153,75 @@ bool isDisplay (int index)
     return parameterInfos[index].controlKind == QMXControlKind::sketch;
 }
 
-// Whether a parameter's control lies in the layout: the main panel, the side column and settings row,
-// and the advanced pages that the layout shows (page 0 only in the narrow one).
-bool inLayout (int index, bool advanced)
+void addTiles (Json& list, const std::vector<Tile>& tiles, float dx, const Rect& whole)
 {
-    const auto& info = parameterInfos[index];
-    if (info.panelGroup != QMXPanelGroup::advancedPane && info.panelGroup != QMXPanelGroup::pageSelector)
-        return true;
-    return advanced || info.advancedPage <= 0;
+    for (const auto& tile : tiles)
+    {
+        const auto area = tile.area.translated (dx, 0);
+        if (tile.backdrop)
+            list.push_back (drawingObject (roundRect (area, tileRadius), fillStyle (normalPalette().backdrop),
+                                           fillStyle (darkPalette().backdrop), whole));
+        else
+            list.push_back (filled (roundRect (area, tileRadius), [] (const Palette& p) { return p.tile; }, whole));
+        const auto edge = tile.backdrop ? Json (strokeStyle (normalPalette().backdropEdge)) : strokeStyle (normalPalette().edge);
+        const auto darkEdge = tile.backdrop ? Json (strokeStyle (darkPalette().backdropEdge)) : strokeStyle (darkPalette().edge);
+        list.push_back (drawingObject (roundRect (strokeInset (area), tileRadius - 0.5f), edge, darkEdge, whole));
+    }
 }
 
-Json background (bool advanced)
+// A frame on a dark backdrop for a control of the side column or the settings row.
+Json backdropFrame (int index, float dx, const Rect& whole)
 {
-    const float width = advanced ? advancedWidth : mainWidth;
-    const Rect whole { 0, 0, width, layoutHeight };
-    const int pages = advanced ? 3 : 1;
+    const auto r = boundsOfParameter (index).translated (dx, 0);
+    const auto& outline = parameterInfos[index].outline;
+    const Rect frame { r.x + outline.x, r.y + outline.y, outline.width, outline.height };
+    return drawingObject (roundRect (frame, std::max (parameterInfos[index].cornerRadius, 3.0f)),
+                          strokeStyle (normalPalette().backdropFrame), strokeStyle (darkPalette().backdropFrame), whole);
+}
+
+// The main view: the tiles left of the advanced pane, which stays transparent so that the sliding
+// pages beneath it show.
+Json mainBackground()
+{
+    const Rect whole = mainArea;
     Json list = Json::array();
-    auto add = [&] (const QMXPath& path, Json normal, Json dark)
-    { list.push_back (drawingObject (path, std::move (normal), std::move (dark), whole)); };
+    list.push_back (filled (plainRect ({ 0, 0, paneX, height }), [] (const Palette& p) { return p.base; }, whole));
 
-    add (plainRect (whole), fillStyle (normalColours.base), fillStyle (darkColours.base));
+    // shadows kept left of the pane: a fine one round the main panel, soft ones under the dark column and banner
+    const Rect clip { 0, 0, paneX, height };
+    list.push_back (shadowObject (roundRect ({ 1, 1, 402, 374 }, tileRadius), 1.5f, clip, whole));
+    list.push_back (shadowObject (roundRect (mainTiles()[8].area, tileRadius), 4.0f, clip, whole));
+    list.push_back (shadowObject (roundRect (mainTiles()[9].area, tileRadius), 4.0f, clip, whole));
 
-    const Rect mainPanel { 4, 4, 396, 370 };
-    const Rect sidebar { 407, 4, 56, 420 };
-    list.push_back (shadowObject (roundRect (mainPanel, 8), 4.0f, whole, whole));
-    add (roundRect (mainPanel, 8), fillStrokeStyle (normalColours.panel, normalColours.edge),
-         fillStrokeStyle (darkColours.panel, darkColours.edge));
-    list.push_back (shadowObject (roundRect (sidebar, 6), 4.0f, whole, whole));
-    add (roundRect (sidebar, 6), fillStrokeStyle (normalColours.panel, normalColours.edge),
-         fillStrokeStyle (darkColours.panel, darkColours.edge));
-    for (int page = 0; page < pages; ++page)
-    {
-        const Rect panel { 468.0f + 364.0f * static_cast<float> (page), 4, 356, 420 };
-        add (roundRect (panel, 6), fillStrokeStyle (normalColours.panel, normalColours.edge),
-             fillStrokeStyle (darkColours.panel, darkColours.edge));
-    }
-
-    // the divider between the main panel and the side column, with a fine shadow of its own
-    const Rect divider { 404, 8, 1, 412 };
-    list.push_back (shadowObject (plainRect (divider), 1.5f, { 402, 0, 5, static_cast<int> (layoutHeight) }, whole));
-    add (plainRect (divider), fillStyle (normalColours.divider), fillStyle (darkColours.divider));
-
-    // section edges around the groups of controls
-    std::vector<Rect> sections { unionOf ({ 3, 4, 5, 57 }, 3), unionOf ({ 8, 9, 10, 45 }, 3), unionOf ({ 12, 13, 14 }, 2),
-                                 unionOf ({ 15, 16, 17, 18, 19, 20, 21 }, 2), unionOf ({ 23, 24, 32, 33 }, 2) };
-    if (advanced)
-    {
-        sections.push_back (unionOf ({ 34, 42 }, 2));
-        sections.push_back (unionOf ({ 58, 59 }, 2));
-        sections.push_back (unionOf ({ 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56 }, 2));
-    }
-    for (const auto& section : sections)
-        add (roundRect (section, 4), strokeStyle (normalColours.edge), strokeStyle (darkColours.edge));
-
-    // an edge round every control that the layout shows (the displays draw their own)
-    for (int index = 0; index < kNumParameters; ++index)
-    {
-        if (isDisplay (index) || ! inLayout (index, advanced))
-            continue;
-        const auto r = boundsOfParameter (index);
-        add (roundRect ({ r.x + 1, r.y + 1, r.w - 2, r.h - 2 }, 3), strokeStyle (normalColours.groove),
-             strokeStyle (darkColours.groove));
-    }
-
-    if (advanced)
-    {
-        // covers the stereo phase slot when the channel layout hides that parameter (mono)
-        const Rect slot = unionOf ({ 51, 52 }, 0);
-        auto cover = drawingObject (roundRect (slot, 3), fillStrokeStyle (normalColours.panel, normalColours.edge),
-                                    fillStrokeStyle (darkColours.panel, darkColours.edge), whole);
-        cover["hideIfParametersVisible"] = Json::array ({ 51 });
-        list.push_back (std::move (cover));
-    }
+    addTiles (list, mainTiles(), 0.0f, whole);
+    for (const auto& divider : mainDividers())
+        list.push_back (filled (plainRect (divider), [] (const Palette& p) { return p.edge; }, whole));
+    for (const int index : { 0, 22 })
+        list.push_back (backdropFrame (index, 0.0f, whole));
     return list;
 }
 
-struct Title
+// The advanced pane's three pages side by side, each with its selector and settings row, which do
+// not slide: every page carries their backdrop at its own offset.
+Json advancedBackground()
 {
-    const char* text;
-    Rect area;
-    bool advancedOnly;
-};
+    const Rect whole = advancedArea;
+    Json list = Json::array();
+    list.push_back (filled (plainRect ({ paneX, 0, advancedWidth - paneX, height }), [] (const Palette& p) { return p.base; }, whole));
+    for (int page = 0; page < pageCount; ++page)
+    {
+        const float dx = paneX + pageStep * static_cast<float> (page);
+        addTiles (list, pageTiles (page), dx, whole);
+        for (const int index : { 44, 60, 61 })
+            list.push_back (backdropFrame (index, pageStep * static_cast<float> (page), whole));
+    }
 
-const std::vector<Title>& titles()
-{
-    static const std::vector<Title> list {
-        { "TUBE", { 75, 145, 113, 12 }, false },          { "TAPE", { 216, 145, 113, 12 }, false },
-        { "METER", { 405, 98, 60, 12 }, false },          { "POWER", { 405, 228, 60, 12 }, false },
-        { "FILTER", { 470, 8, 290, 20 }, false },         { "EMPHASIS", { 834, 8, 290, 20 }, true },
-        { "MAINS RIPPLE", { 1198, 8, 352, 20 }, true },   { "WOW & FLUTTER", { 1198, 104, 172, 24 }, true },
-    };
+    // covers the stereo phase slot when the channel layout hides that parameter (mono)
+    const Rect slot = unionOf ({ 51, 52 }, 0);
+    auto cover = drawingObject (roundRect (slot, 3), fillStyle (normalPalette().tile), fillStyle (darkPalette().tile), whole);
+    cover["hideIfParametersVisible"] = Json::array ({ 51 });
+    list.push_back (std::move (cover));
     return list;
-}
-
-// Name labels of the controls that show one.
-const std::map<int, const char*>& parameterNames()
-{
-    static const std::map<int, const char*> names {
-        { 1, "DRIVE" },      { 4, "BIAS" },           { 5, "NOISE" },         { 9, "BIAS" },        { 10, "NOISE" },
-        { 11, "OUTPUT" },    { 15, "MIX" },           { 16, "TUBE" },         { 17, "TAPE" },       { 18, "OPTO" },
-        { 19, "FILTER" },    { 20, "EMPHASIS" },      { 21, "WOW / RIPPLE" }, { 24, "TILT" },       { 32, "TRIM" },
-        { 33, "CALIBRATION" }, { 34, "TILT" },        { 42, "TRIM" },         { 44, "HQ" },         { 45, "WOW" },
-        { 47, "SPEED" },     { 49, "WOW SPEED" },     { 51, "STEREO PHASE" }, { 53, "RANDOM" },     { 55, "WET/DRY" },
-        { 57, "RIPPLE" },    { 58, "MAINS" },         { 59, "FILTER" },       { 60, "IN" },         { 61, "OUT" },
-    };
-    return names;
 }
 
 // The discrete parameters whose choices the controls draw as text (the displays' scales are not drawn).
@@ -259,7 +235,7 @@ std::vector<int> choiceParameters()
 }
 
 // Parameters with a decoration behind the control: every control but the displays and the small
-// controls of the side column and settings row.
+// controls of the side column and settings row (those get their frames from the background).
 bool hasDecoration (int index)
 {
     const auto& info = parameterInfos[index];
@@ -283,7 +259,7 @@ QMXPath scribble (float width, float size, std::uint32_t seed)
     path.moveTo (0.0f, -size * 0.2f);
     for (int i = 0; i < loops; ++i)
     {
-        const float top = -size * (0.45f + 0.35f * next());
+        const float top = -size * (0.45f + 0.3f * next());
         const float lean = pitch * (0.2f * next() - 0.1f);
         path.cubicTo (x + pitch * 0.2f + lean, top, x + pitch * 0.9f + lean, top, x + pitch, -size * (0.1f + 0.2f * next()));
         x += pitch;
@@ -299,94 +275,292 @@ std::uint32_t seedOf (const std::string& text, std::uint32_t salt)
     return h;
 }
 
-class TextDrawer
+std::uint32_t inkColour (Ink ink, const Palette& palette)
+{
+    switch (ink)
+    {
+        case Ink::text: return palette.text;
+        case Ink::label: return palette.label;
+        case Ink::title: return palette.title;
+        case Ink::light: return lightInk;
+    }
+    return palette.text;
+}
+
+// Latin scripts share Inter's capitals, so their lines are centred on the cap height; the others on
+// their ink.
+bool isLatinScript (const std::string& code)
+{
+    return code == "en" || code == "pt" || code == "fr" || code == "it" || code == "es" || code == "zxx";
+}
+
+class TextSetter
 {
 public:
-    TextDrawer (const QMXTextOutliner& outliner, const QMXTranslationTable& table) : mOutliner (outliner), mTable (table) {}
+    TextSetter (const QMXTextOutliner& outliner, const QMXTranslationTable& table) : mOutliner (outliner), mTable (table) {}
 
-    // The text of the language centred in area (its origin at origin), one drawing object.
-    Json draw (const std::string& english, const std::string& code, const Rect& area, const Rect& bounds, float size,
-               bool bold, std::uint32_t salt) const
+    // The text in the language, set into its box: at its design size when it fits, else at the
+    // largest size down to the smallest text size that fits, else in the next shorter form the
+    // translation table gives. A text that fits in no form is an error of the design.
+    Json draw (const PlacedText& text, const std::string& code, const Rect& bounds, std::uint32_t salt) const
     {
-        if (code == "zxx")
+        std::vector<std::vector<std::string>> forms;
+        std::size_t formCount = 1;
+        for (const auto& line : text.lines)
         {
-            const float width = mOutliner.measureLatin (english, size, bold);
-            auto path = scribble (width, size, seedOf (english, salt));
-            path.transform (canvas::QMXMatrix::makeTranslate (area.x + (area.w - width) * 0.5f, baseline (area, size)));
-            return drawingObject (path, strokeStyle (normalColours.text), strokeStyle (darkColours.text), bounds);
+            forms.push_back (mTable.forms (line, code == "zxx" ? "en" : code));
+            formCount = std::max (formCount, forms.back().size());
         }
-        auto text = mOutliner.outline (mTable.translate (english, code), code, size, bold);
-        text.path.transform (canvas::QMXMatrix::makeTranslate (area.x + (area.w - text.advance) * 0.5f, baseline (area, size)));
-        return drawingObject (text.path, fillStyle (normalColours.text), fillStyle (darkColours.text), bounds);
+        for (std::size_t form = 0; form < formCount; ++form)
+        {
+            // a form may break itself into lines ("\\n" in the table)
+            std::vector<std::string> lines;
+            for (const auto& lineForms : forms)
+            {
+                const auto& chosen = lineForms[std::min (form, lineForms.size() - 1)];
+                for (std::size_t at = 0;;)
+                {
+                    const auto end = chosen.find ("\\n", at);
+                    lines.push_back (chosen.substr (at, end == std::string::npos ? std::string::npos : end - at));
+                    if (end == std::string::npos)
+                        break;
+                    at = end + 2;
+                }
+            }
+            for (float size = text.style.size; size >= smallestTextSize - 0.01f; size -= 0.5f)
+                if (auto path = set (lines, code, text, size, salt))
+                {
+                    const bool asemic = code == "zxx";
+                    auto style = [&] (const Palette& p)
+                    {
+                        const auto colour = inkColour (text.style.ink, p);
+                        return asemic ? strokeStyle (colour) : fillStyle (colour);
+                    };
+                    return drawingObject (*path, style (normalPalette()), style (darkPalette()), bounds);
+                }
+        }
+        std::string all;
+        for (const auto& line : text.lines)
+            all += (all.empty() ? "" : " / ") + line;
+        char box[64];
+        std::snprintf (box, sizeof box, "%.1f x %.1f", static_cast<double> (text.box.w), static_cast<double> (text.box.h));
+        mMisfits.push_back ("\"" + all + "\" (" + code + ") fits its box of " + box + " px in no form and at no size");
+        return drawingObject (QMXPath(), Json::object(), Json::object(), bounds);
     }
 
+    // Every text that fitted nowhere, for the error that ends the build.
+    const std::vector<std::string>& misfits() const noexcept { return mMisfits; }
+
 private:
-    static float baseline (const Rect& area, float size) { return area.y + area.h * 0.5f + size * 0.36f; }
+    // The lines at this size placed in the box, or nothing when they do not fit.
+    std::optional<QMXPath> set (const std::vector<std::string>& lines, const std::string& code, const PlacedText& text,
+                                float size, std::uint32_t salt) const
+    {
+        const float pitch = size * 1.15f;
+        std::vector<QMXPath> paths;
+        for (const auto& line : lines)
+        {
+            if (code == "zxx")
+            {
+                const float width = mOutliner.measureLatin (line, size, text.style.weight);
+                paths.push_back (scribble (width, size, seedOf (line, salt)));
+            }
+            else
+            {
+                paths.push_back (mOutliner.outline (line, code, size, text.style.weight).path);
+            }
+        }
+        // each line on its baseline, aligned by its ink
+        QMXPath all;
+        for (std::size_t i = 0; i < paths.size(); ++i)
+        {
+            auto& path = paths[i];
+            const auto ink = path.getBounds();
+            if (ink.width() > text.box.w)
+                return std::nullopt;
+            float x = text.box.x + (text.box.w - ink.width()) * 0.5f - ink.left;
+            if (text.align == Align::left)
+                x = text.box.x - ink.left;
+            else if (text.align == Align::right)
+                x = text.box.right() - ink.right;
+            path.transform (canvas::QMXMatrix::makeTranslate (x, pitch * static_cast<float> (i)));
+            all.addPath (path);
+        }
+        const auto ink = all.getBounds();
+        if (ink.height() > text.box.h)
+            return std::nullopt;
+        const float blockCaps = size * capHeight + pitch * static_cast<float> (lines.size() - 1);
+        float baseline = isLatinScript (code) ? text.box.y + (text.box.h - blockCaps) * 0.5f + size * capHeight
+                                              : text.box.y + (text.box.h - ink.height()) * 0.5f - ink.top;
+        // a descender or an accent that would leave the box moves the block inside it
+        baseline += std::max (0.0f, text.box.y - (ink.top + baseline));
+        baseline -= std::max (0.0f, ink.bottom + baseline - text.box.bottom());
+        all.transform (canvas::QMXMatrix::makeTranslate (0.0f, baseline));
+        return all;
+    }
 
     const QMXTextOutliner& mOutliner;
     const QMXTranslationTable& mTable;
+    mutable std::vector<std::string> mMisfits;
 };
 
-Json titleList (const TextDrawer& drawer, const std::string& code, bool advanced)
+std::vector<PlacedText> placedAt (const std::vector<PlacedText>& texts, float dx)
+{
+    auto moved = texts;
+    for (auto& text : moved)
+        text.box = text.box.translated (dx, 0);
+    return moved;
+}
+
+Json titleList (const TextSetter& setter, const std::string& code, bool advanced)
 {
     Json list = Json::array();
-    const Rect whole { 0, 0, advanced ? advancedWidth : mainWidth, layoutHeight };
     std::uint32_t salt = 1;
-    for (const auto& title : titles())
-        if (advanced || ! title.advancedOnly)
-            list.push_back (drawer.draw (title.text, code, title.area, whole, titleSize, true, salt++));
+    if (! advanced)
+    {
+        for (const auto& title : mainTitles())
+            list.push_back (setter.draw (title, code, mainArea, salt++));
+        return list;
+    }
+    for (int page = 0; page < pageCount; ++page)
+        for (const auto& title : placedAt (pageTitles (page), paneX + pageStep * static_cast<float> (page)))
+            list.push_back (setter.draw (title, code, advancedArea, salt++));
     return list;
 }
 
-Json nameLabel (const TextDrawer& drawer, int index, const std::string& code)
+// The box a choice text must fit in, in the control's coordinates: its value area (for the page
+// selector the value's own segment), clear of the arrows that the long lists draw inside it.
+Rect choiceBox (int index, int value)
 {
-    const auto r = boundsOfParameter (index);
-    // a line of text at the top of the control, in the control's own coordinates
-    return Json::array ({ drawer.draw (parameterNames().at (index), code, { 0, 0, r.w, 12 }, r, labelSize, false,
-                                       static_cast<std::uint32_t> (index)) });
+    const auto& info = parameterInfos[index];
+    Rect area = valueAreaOf (index);
+    if (info.controlKind == QMXControlKind::pageSelector || info.controlKind == QMXControlKind::toggle)
+    {
+        const auto& segment = info.choiceAreas[static_cast<std::size_t> (value)];
+        area = { segment.x - info.bounds.x, segment.y - info.bounds.y, segment.width, segment.height };
+    }
+    return area;
 }
 
-Json choiceLabel (const TextDrawer& drawer, int index, int value, const std::string& code)
+Rect choiceFitBox (int index, const Rect& area)
 {
-    const auto r = boundsOfParameter (index);
-    const Rect area { 0, 0, r.w, r.h };
-    return Json::array ({ drawer.draw (parameterInfos[index].choiceLabels[static_cast<std::size_t> (value)], code, area,
-                                       area, labelSize, false, static_cast<std::uint32_t> (index * 64 + value)) });
+    const float side = parameterInfos[index].controlKind == QMXControlKind::longChoiceList ? 10.0f : 1.0f;
+    return { area.x + side, area.y, area.w - 2.0f * side, area.h };
+}
+
+Json choiceLabel (const TextSetter& setter, int index, int value, const std::string& code)
+{
+    const auto area = choiceBox (index, value);
+    auto text = choiceText (index, value);
+    text.box = choiceFitBox (index, area);
+    // the controls centre the drawing's bounds on the value area, so the text keeps its place
+    return Json::array ({ setter.draw (text, code, area, static_cast<std::uint32_t> (index * 64 + value)) });
+}
+
+// Short scale ticks at the slider's marks, along the drag axis from the bounds' origin: across a
+// vertical fader at both sides of the thumb's path, under a horizontal one.
+void addTicks (Json& list, int index, float from, float to, const Rect& r)
+{
+    const auto& info = parameterInfos[index];
+    for (const auto& mark : info.tickLabels)
+    {
+        const float at = std::round ((mark.spanStart + mark.spanEnd) * 0.5f) - 0.5f;
+        const Rect tick = info.horizontal ? Rect { at, from, 1.0f, to - from } : Rect { from, at, to - from, 1.0f };
+        list.push_back (filled (plainRect (tick), [] (const Palette& p) { return p.groove; }, r));
+    }
 }
 
 Json decoration (int index)
 {
     const auto r = boundsOfParameter (index);
     const auto& info = parameterInfos[index];
+    const auto area = valueAreaOf (index);
     Json list = Json::array();
+    auto groove = [] (const Palette& p) { return p.groove; };
     if (info.controlKind == QMXControlKind::slider && info.controlStyle != QMXControlStyle::amount)
     {
-        // the track of a fader
-        const Rect track = r.w >= r.h ? Rect { 4, r.h * 0.5f - 2, r.w - 8, 4 } : Rect { r.w * 0.5f - 2, 4, 4, r.h - 8 };
-        list.push_back (drawingObject (roundRect (track, 2), fillStyle (normalColours.groove),
-                                       fillStyle (darkColours.groove), r));
+        // a fader: a groove along the thumb's path, ticks beside the thumb (vertical) or under it
+        const float thumb = static_cast<float> (info.controlSize);
+        if (! info.horizontal)
+        {
+            list.push_back (filled (roundRect ({ r.w * 0.5f - 2, area.y, 4, area.h }, 2), groove, r));
+            const float side = std::floor ((r.w - thumb) * 0.5f);
+            addTicks (list, index, 1.0f, side - 1.0f, r);
+            addTicks (list, index, r.w - side + 1.0f, r.w - 1.0f, r);
+        }
+        else
+        {
+            list.push_back (filled (roundRect ({ area.x, r.h * 0.5f - 2, area.w, 4 }, 2), groove, r));
+            addTicks (list, index, r.h - 7.0f, r.h - 3.0f, r);
+        }
+        return list;
     }
-    else
+    if (info.controlKind == QMXControlKind::slider)
     {
-        list.push_back (drawingObject (roundRect ({ 0.5f, 0.5f, r.w - 1, r.h - 1 }, 3), strokeStyle (normalColours.groove),
-                                       strokeStyle (darkColours.groove), r));
+        const bool small = info.controlSize < 20 && index != 2 && index != 7 && index != 13;
+        if (! small)
+        {
+            // the title's amounts: a frame round the letters
+            list.push_back (stroked (roundRect (strokeInset ({ 2, 2, r.w - 4, r.h - 4 }), 4), groove, r));
+            return list;
+        }
+        // a hairline along the track and ticks in the strip below the thumb
+        const float half = static_cast<float> (info.controlSize) * 0.5f;
+        if (info.horizontal)
+        {
+            const float y = std::round (r.h * 0.5f) - 0.5f;
+            list.push_back (filled (plainRect ({ area.x, y, area.w, 1 }), groove, r));
+            addTicks (list, index, y + half + 1.0f, y + half + 4.0f, r);
+        }
+        else
+        {
+            const float x = std::round (r.w * 0.5f) - 0.5f;
+            list.push_back (filled (plainRect ({ x, area.y, 1, area.h }), groove, r));
+            addTicks (list, index, x + half + 1.0f, x + half + 4.0f, r);
+        }
+        return list;
     }
+    // choices and switches: a frame round the value area, below the name label when one heads it
+    Rect frame = area;
+    if (const auto label = nameLabel (index); label && label->box.bottom() > area.y && label->box.y < area.y + area.h * 0.5f)
+    {
+        const float centre = area.y + area.h * 0.5f;
+        frame.y = label->box.bottom() + 1.0f;
+        frame.h = 2.0f * (centre - frame.y);
+    }
+    list.push_back (stroked (roundRect (strokeInset (frame), std::max (info.cornerRadius, 3.0f)), groove, r));
     return list;
 }
 
 // Every language-keyed section for one language.
-void addLanguage (Json& root, const TextDrawer& drawer, const std::string& code)
+void addLanguage (Json& root, const TextSetter& setter, const std::string& code)
 {
-    root["clump-labels"][code] = titleList (drawer, code, false);
-    root["clump-labels-adv"][code] = titleList (drawer, code, true);
-    for (const auto& [index, name] : parameterNames())
-        root["param-labels"][std::to_string (index)][code] = nameLabel (drawer, index, code);
+    root["clump-labels"][code] = titleList (setter, code, false);
+    root["clump-labels-adv"][code] = titleList (setter, code, true);
+    for (int index = 0; index < kNumParameters; ++index)
+        if (const auto label = nameLabel (index))
+            root["param-labels"][std::to_string (index)][code]
+                = Json::array ({ setter.draw (*label, code, boundsOfParameter (index), static_cast<std::uint32_t> (index)) });
     for (const int index : choiceParameters())
     {
         const auto count = static_cast<int> (parameterInfos[index].choiceLabels.size());
         for (int value = 0; value < count; ++value)
             root["param-string-translations"][std::to_string (index)][std::to_string (value)][code]
-                = choiceLabel (drawer, index, value, code);
+                = choiceLabel (setter, index, value, code);
+    }
+}
+
+std::vector<std::string> splitForms (const std::string& cell)
+{
+    std::vector<std::string> forms;
+    std::size_t at = 0;
+    while (true)
+    {
+        const auto bar = cell.find (" | ", at);
+        forms.push_back (cell.substr (at, bar == std::string::npos ? std::string::npos : bar - at));
+        if (bar == std::string::npos)
+            return forms;
+        at = bar + 3;
     }
 }
 } // namespace
@@ -417,60 +591,79 @@ QMXTranslationTable QMXTranslationTable::read (const std::string& path)
         }
         if (cells.size() != table.mCodes.size() + 1)
             throw std::runtime_error (path + ": a row of the wrong width: " + line);
+        auto english = splitForms (cells[0]);
+        auto& row = table.mRows[english.front()];
+        row["en"] = std::move (english);
         for (std::size_t i = 0; i < table.mCodes.size(); ++i)
-            table.mRows[cells[0]][table.mCodes[i]] = cells[i + 1];
+            row[table.mCodes[i]] = splitForms (cells[i + 1]);
     }
     return table;
 }
 
+std::vector<std::string> QMXTranslationTable::forms (const std::string& english, const std::string& code) const
+{
+    const auto row = mRows.find (english);
+    if (row != mRows.end())
+        if (const auto text = row->second.find (code); text != row->second.end())
+            return text->second;
+    if (code != "en")
+        if (const auto translated = translateNumber (english, code); translated != english)
+            return { translated };
+    return { english };
+}
+
 std::string QMXTranslationTable::translate (const std::string& english, const std::string& code) const
 {
-    auto lookup = [&] (const std::string& key) -> const std::string*
-    {
-        const auto row = mRows.find (key);
-        if (row == mRows.end())
-            return nullptr;
-        const auto text = row->second.find (code);
-        return text == row->second.end() ? nullptr : &text->second;
-    };
-    if (const auto* text = lookup (english))
-        return *text;
+    return forms (english, code).front();
+}
+
+std::string QMXTranslationTable::translateNumber (const std::string& text, const std::string& code) const
+{
     // "Word 12": the row "Word {n}"
-    const auto space = english.find_last_of (' ');
-    if (space != std::string::npos && space + 1 < english.size()
-        && std::all_of (english.begin() + static_cast<long> (space) + 1, english.end(), [] (char c) { return c >= '0' && c <= '9'; }))
-    {
-        if (const auto* pattern = lookup (english.substr (0, space) + " {n}"))
-        {
-            auto text = *pattern;
-            const auto at = text.find ("{n}");
-            text.replace (at, 3, english.substr (space + 1));
-            return text;
-        }
-    }
-    return english;
+    const auto space = text.find_last_of (' ');
+    if (space == std::string::npos || space + 1 >= text.size()
+        || ! std::all_of (text.begin() + static_cast<long> (space) + 1, text.end(), [] (char c) { return c >= '0' && c <= '9'; }))
+        return text;
+    const auto row = mRows.find (text.substr (0, space) + " {n}");
+    if (row == mRows.end())
+        return text;
+    const auto cell = row->second.find (code);
+    if (cell == row->second.end())
+        return text;
+    auto translated = cell->second.front();
+    const auto at = translated.find ("{n}");
+    if (at != std::string::npos)
+        translated.replace (at, 3, text.substr (space + 1));
+    return translated;
 }
 
 QMXDrawings buildDrawings (const QMXTextOutliner& outliner, const QMXTranslationTable& table)
 {
-    const TextDrawer drawer (outliner, table);
+    const TextSetter setter (outliner, table);
     QMXDrawings drawings;
     auto& doc = drawings.document;
-    doc["bg"] = background (false);
-    doc["bg-adv"] = background (true);
+    doc["bg"] = mainBackground();
+    doc["bg-adv"] = advancedBackground();
     for (int index = 0; index < kNumParameters; ++index)
         doc["param-labels"][std::to_string (index)]["en"] = Json::array();
     for (int index = 0; index < kNumParameters; ++index)
         if (hasDecoration (index))
             doc["param-bgs"][std::to_string (index)] = decoration (index);
-    addLanguage (doc, drawer, "en");
+    addLanguage (doc, setter, "en");
     doc["hud-controls"] = Json::object();
     doc["flags"] = { { "arm", Json::array() } };
 
     auto& translations = drawings.translations;
     translations = Json::object();
     for (unsigned language = 1; language <= 11; ++language)
-        addLanguage (translations, drawer, languageCodeForIndex (language));
+        addLanguage (translations, setter, languageCodeForIndex (language));
+    if (! setter.misfits().empty())
+    {
+        std::string message = "texts that do not fit the layout:";
+        for (const auto& misfit : setter.misfits())
+            message += "\n  " + misfit;
+        throw std::runtime_error (message);
+    }
     return drawings;
 }
 } // namespace kyr::drawing

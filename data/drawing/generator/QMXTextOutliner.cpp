@@ -63,26 +63,32 @@ QMXTypefaceRef atWeight (const QMXTypefaceRef& typeface, float weight)
 
 QMXTextOutliner::QMXTextOutliner (const Fonts& fonts)
 {
-    const auto latin = load (fonts.latin);
-    mLatinRegular = atWeight (latin, 500.0f);
-    mLatinBold = atWeight (latin, 700.0f);
+    mLatin = load (fonts.latin);
     mCjk = load (fonts.cjk);
     mArabicHebrew = load (fonts.arabicHebrew);
     mArabicHebrewBold = load (fonts.arabicHebrewBold);
 }
 
-QMXFont QMXTextOutliner::fontFor (const std::string& code, float size, bool bold) const
+const QMXTypefaceRef& QMXTextOutliner::latinAt (float weight) const
+{
+    auto& instance = mLatinByWeight[weight];
+    if (instance == nullptr)
+        instance = atWeight (mLatin, weight);
+    return instance;
+}
+
+QMXFont QMXTextOutliner::fontFor (const std::string& code, float size, float weight) const
 {
     if (code == "ko" || code == "ja" || code == "zh-Hans" || code == "zh-Hant")
         return QMXFont (mCjk, size);
     if (code == "ar" || code == "he")
-        return QMXFont (bold ? mArabicHebrewBold : mArabicHebrew, size);
-    return QMXFont (bold ? mLatinBold : mLatinRegular, size);
+        return QMXFont (weight >= 650.0f ? mArabicHebrewBold : mArabicHebrew, size);
+    return QMXFont (latinAt (weight), size);
 }
 
-QMXOutlinedText QMXTextOutliner::outline (std::string_view utf8, const std::string& code, float size, bool bold) const
+QMXOutlinedText QMXTextOutliner::outline (std::string_view utf8, const std::string& code, float size, float weight) const
 {
-    const auto font = fontFor (code, size, bold);
+    const auto font = fontFor (code, size, weight);
     BlobRunHandler handler (font);
     if (! QMXShaper::shape (utf8, font, {}, 1.0e6f, handler, { "DejaVu Sans", 400 }))
         throw std::runtime_error ("cannot shape " + std::string (utf8));
@@ -96,9 +102,9 @@ QMXOutlinedText QMXTextOutliner::outline (std::string_view utf8, const std::stri
     return result;
 }
 
-float QMXTextOutliner::measureLatin (std::string_view utf8, float size, bool bold) const
+float QMXTextOutliner::measureLatin (std::string_view utf8, float size, float weight) const
 {
-    const QMXFont font (bold ? mLatinBold : mLatinRegular, size);
+    const QMXFont font (latinAt (weight), size);
     BlobRunHandler handler (font);
     QMXShaper::shape (utf8, font, {}, 1.0e6f, handler, { "DejaVu Sans", 400 });
     return handler.advance();

@@ -5,6 +5,7 @@
 #include "platform/canvas/QMXFont.h"
 #include "platform/canvas/QMXPath.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -29,14 +30,18 @@ public:
 
     explicit QMXTextOutliner (const Fonts& fonts);
 
-    // The text at size px in the font of the language's script; bold for section titles.
-    QMXOutlinedText outline (std::string_view utf8, const std::string& languageCode, float size, bool bold) const;
+    // The text at size px in the font of the language's script; weight is the variable font's wght
+    // (the fonts of other scripts have a regular and, from 650 on, a bold face or none).
+    QMXOutlinedText outline (std::string_view utf8, const std::string& languageCode, float size, float weight) const;
     // The advance of the text in the Latin font, without outlines.
-    float measureLatin (std::string_view utf8, float size, bool bold) const;
+    float measureLatin (std::string_view utf8, float size, float weight) const;
 
 private:
-    canvas::QMXFont fontFor (const std::string& languageCode, float size, bool bold) const;
+    canvas::QMXFont fontFor (const std::string& languageCode, float size, float weight) const;
+    const canvas::QMXTypefaceRef& latinAt (float weight) const;
 
-    canvas::QMXTypefaceRef mLatinRegular, mLatinBold, mCjk, mArabicHebrew, mArabicHebrewBold;
+    canvas::QMXTypefaceRef mLatin, mCjk, mArabicHebrew, mArabicHebrewBold;
+    // instances of the Latin font by weight, made when first asked for
+    mutable std::map<float, canvas::QMXTypefaceRef> mLatinByWeight;
 };
 } // namespace kyr::drawing
