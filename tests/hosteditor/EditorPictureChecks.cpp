@@ -63,6 +63,58 @@ double luminance (juce::Colour c)
     return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
 }
 
+// Least-squares circle (Kasa's fit) through the points marked used; false when they are too few or
+// in a line.
+template <std::size_t N>
+bool fitCircle (const std::array<juce::Point<double>, N>& points, const std::array<bool, N>& used, double& cx, double& cy, double& radius)
+{
+    // x^2 + y^2 + D x + E y + F = 0, solved for D, E, F from the normal equations
+    double sxx = 0, sxy = 0, syy = 0, sx = 0, sy = 0, n = 0, sxz = 0, syz = 0, sz = 0;
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        if (! used[i])
+            continue;
+        const double x = points[i].x, y = points[i].y, z = x * x + y * y;
+        sxx += x * x;
+        sxy += x * y;
+        syy += y * y;
+        sx += x;
+        sy += y;
+        n += 1;
+        sxz += x * z;
+        syz += y * z;
+        sz += z;
+    }
+    if (n < 6)
+        return false;
+    // [sxx sxy sx; sxy syy sy; sx sy n] [D E F] = -[sxz syz sz], by Cramer's rule
+    const double m[3][3] = { { sxx, sxy, sx }, { sxy, syy, sy }, { sx, sy, n } };
+    const double b[3] = { -sxz, -syz, -sz };
+    auto det = [] (const double (&a)[3][3]) {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0])
+               + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double d = det (m);
+    if (std::fabs (d) < 1e-9)
+        return false;
+    double solution[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        double mk[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                mk[r][c] = c == k ? b[r] : m[r][c];
+        solution[k] = det (mk) / d;
+    }
+    cx = -solution[0] / 2.0;
+    cy = -solution[1] / 2.0;
+    const double r2 = cx * cx + cy * cy - solution[2];
+    if (! (r2 > 0.0))
+        return false;
+    radius = std::sqrt (r2);
+    return true;
+}
+
 float brightness (juce::Colour c) { return static_cast<float> (c.getRed() + c.getGreen() + c.getBlue()) / 3.0f; }
 } // namespace
 
@@ -282,6 +334,8 @@ std::vector<Handle> findHandles (const juce::Image& image, juce::Rectangle<int> 
     area = area.getIntersection (image.getBounds());
     const Pixels pixels (image);
     const double radius = diameter / 2.0;
+    // the band along the rim where text counts as against it: 1.5 pixels at the 36-pixel size
+    const double rimBand = 1.5 * diameter / 36.0;
     auto matches = [&] (int x, int y) { return image.getBounds().contains (x, y) && distance (pixels.at (x, y), colour) <= 40; };
 
     // A disc's centre: most points of a circle of 0.8 radii around it have the handle's colour. A line
@@ -334,18 +388,48 @@ std::vector<Handle> findHandles (const juce::Image& image, juce::Rectangle<int> 
                 ++n;
             }
         }
-        const double cx = sx / n, cy = sy / n;
+        // The rim: along each of 72 rays from the centre, where the handle's colour ends. A circle fitted
+        // to those ends (least squares, dropping the ends far off it, such as where text reaches the
+        // rim, and fitting again) gives the disc's centre and radius to a fraction of a pixel.
+        constexpr int rays = 72;
+        double cx = sx / n, cy = sy / n, rim = radius;
+        std::array<juce::Point<double>, rays> ends {};
+        for (int i = 0; i < rays; ++i)
+        {
+            const double a = juce::MathConstants<double>::twoPi * i / rays;
+            double end = 0.0;
+            for (double r = 0.0; r < 1.3 * radius; r += 0.25)
+                if (matches (static_cast<int> (std::floor (cx + r * std::cos (a))), static_cast<int> (std::floor (cy + r * std::sin (a)))))
+                    end = r;
+            // the far edge of the last pixel of the colour, from the first guess of the centre (small
+            // numbers keep the fit's sums well conditioned)
+            ends[static_cast<std::size_t> (i)] = { (end + 0.5) * std::cos (a), (end + 0.5) * std::sin (a) };
+        }
+        std::array<bool, rays> used {};
+        used.fill (true);
+        double fx = 0.0, fy = 0.0;
+        for (int pass = 0; pass < 4; ++pass)
+        {
+            if (! fitCircle (ends, used, fx, fy, rim))
+                break;
+            for (int i = 0; i < rays; ++i)
+                used[static_cast<std::size_t> (i)] = std::fabs (ends[static_cast<std::size_t> (i)].getDistanceFrom ({ fx, fy }) - rim) <= 1.0;
+        }
+        cx += fx;
+        cy += fy;
+
         Handle handle;
-        handle.disc = juce::Rectangle<double> (cx - radius, cy - radius, 2.0 * radius, 2.0 * radius).toNearestInt();
+        handle.disc = juce::Rectangle<double> (cx - rim, cy - rim, 2.0 * rim, 2.0 * rim).toNearestInt();
         for (int y = handle.disc.getY(); y < handle.disc.getBottom(); ++y)
             for (int x = handle.disc.getX(); x < handle.disc.getRight(); ++x)
             {
                 const double r = std::hypot (x + 0.5 - cx, y + 0.5 - cy);
-                // inside the disc, away from its anti-aliased rim
-                if (r > radius - 1.0 || ! image.getBounds().contains (x, y) || distance (pixels.at (x, y), colour) <= 120)
+                // inside the disc, clear of the rim's anti-aliasing (which blends the handle's colour
+                // with what lies around it and can look like a pale text)
+                if (r > rim - 1.0 || ! image.getBounds().contains (x, y) || distance (pixels.at (x, y), colour) <= 120)
                     continue;
                 ++handle.textPixels;
-                handle.reach = std::max (handle.reach, (r + 0.5) / radius);
+                handle.rimPixels += r > rim - 1.0 - rimBand ? 1 : 0;
             }
         handles.push_back (handle);
     }

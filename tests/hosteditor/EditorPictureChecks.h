@@ -116,14 +116,15 @@ struct IconContrast
 };
 IconContrast iconContrast (const juce::Image& image, juce::Rectangle<int> button, int minPixels);
 
-// The round handles of the colour in the area, diameter across, and the text painted on each: the
-// pixels inside the disc that differ clearly from the handle's colour. reach is the largest distance
-// of a text pixel from the disc's centre over the disc's radius (near 1: the text meets the rim).
+// The round handles of the colour in the area, about diameter across (each disc's centre and radius
+// are measured), and the text painted on each: textPixels inside the disc that differ clearly from the
+// handle's colour, of which rimPixels lie against the rim (within 1.5 pixels at the 36-pixel size,
+// inside the rim's anti-aliasing).
 struct Handle
 {
     juce::Rectangle<int> disc;
     int textPixels = 0;
-    double reach = 0.0;
+    int rimPixels = 0;
 };
 std::vector<Handle> findHandles (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int diameter);
 } // namespace hosteditor::pictures

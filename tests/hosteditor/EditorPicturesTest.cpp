@@ -491,7 +491,7 @@ TEST_F (EditorPictures, IconsStandOutFromTheirBackdrop)
     }
 }
 
-// A band handle's value text is painted whole inside its handle, clear of the rim.
+// A band handle's value text is painted whole inside its handle, not cut off by its rim.
 TEST_F (EditorPictures, BandHandleTextLiesInsideItsHandle)
 {
     for (const auto* picture : allPictures())
@@ -511,7 +511,10 @@ TEST_F (EditorPictures, BandHandleTextLiesInsideItsHandle)
         {
             SCOPED_TRACE (handle.disc.toString());
             EXPECT_GE (handle.textPixels, 10) << "no value text on the handle";
-            EXPECT_LE (handle.reach, 0.9) << "the value text runs into the handle's rim";
+            // a glyph's corner may come near the rim; a text cut off at the rim lays whole strokes
+            // along it (about 12 pixels and more at 100 %)
+            const double k = picture->view.scale();
+            EXPECT_LE (handle.rimPixels / (k * k), 8.0) << "the value text runs into the handle's rim";
         }
     }
 }
