@@ -1,14 +1,14 @@
 #pragma once
-// The outline drawings of the title display: for each amount control (Tube 2, Tape 7, Opto 13) one
-// filled outline per value 0, 100 and 200, as one JSON text. The shapes are our own: a deterministic
-// generator draws rows of glyph-like blobs (some with holes) to the required structure (the keys, the
-// path grammar, 4, 5 and 8 sub-paths with 676, 690 and 730 numbers per path) and to the required size
-// of the text (42,601 characters), so that the three outlines of a control match point for point and
-// can be blended between values. They do not copy any existing artwork.
+// The outline document of the title display: the product's name in letters of the Inter variable
+// font, split over the three amount controls ("QUEN" Tube 2, "FEL" Tape 7, "3 R7" Opto 13), each
+// group inside its control's box, with one outline per control value 0, 100 and 200 taken from the
+// font at weights 200, 400 and 900. The outlines of a group share one point structure, so they blend
+// point by point; between neighbouring values the blend is the font's own intermediate weight.
+// Generated at build time by generate_title_outlines.py.
 
 #include <string>
 
-// {"2": {"0": path, "100": path, "200": path}, "7": {...}, "13": {...}}; a path is blank-separated
-// tokens ending in a blank: "m x y", "c" with groups of six numbers, "l" with pairs, "z", all in
-// absolute coordinates of the 404 x 376 display.
+// {"13": {"0": path, "100": path, "200": path}, "2": {...}, "7": {...}}; a path is blank-separated
+// tokens, each followed by a blank: "m x y", "l x y", "c x1 y1 x2 y2 x y", "z", absolute coordinates
+// of the 404 x 376 display, y down, numbers in hundredths without trailing zeros.
 std::string generateTitleOutlines();

@@ -242,7 +242,12 @@ void QMXAudioProcessorEditor::renderFrame()
     {
         const std::lock_guard<std::recursive_mutex> lock (mSketchHost.mMutex);
         if (mSketchHost.mSketch != nullptr)
+        {
             mSketchHost.mSketch->mPaneOffset.store (frame->paneOffset);
+            // the displays draw at the window's pixel size: a new scale comes with a new window
+            // size, whose surface rebuild makes the sketch's next preparation take it
+            mSketchHost.mSketch->mFrameScale.store (mFrameUIScale * mFrameHostScale);
+        }
     }
 
     drawAdvancedLayoutIntoMultisampleLayer (width, height);

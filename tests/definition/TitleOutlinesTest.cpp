@@ -1,5 +1,6 @@
 #include "data/outlines/QMXTitleOutlines.h"
 #include "definition/QMXGuiElements.h"
+#include "definition/QMXParameterTable.h"
 #include "vector/KYRCheckedAccess.h"
 
 #include <gtest/gtest.h>
@@ -138,26 +139,28 @@ TEST (TitleOutlinesTest, TokenGrammarAcceptsTheFormAndRejectsDeviations)
         EXPECT_FALSE (parsePath (bad).errors.empty()) << bad;
 }
 
-TEST (TitleOutlinesTest, EachAmountControlHasThreeMatchingOutlines)
+// The masters of one control share their command sequence (they blend point by point), differ in
+// their drawing, and keep inside the control's own box, which lies inside the display.
+TEST (TitleOutlinesTest, EachAmountControlHasThreeMatchingOutlinesInsideItsBox)
 {
-    const std::string& payload = kyr::checkedAt (guiElements(), 3).payload;
-    EXPECT_EQ (payload, generateTitleOutlines()); // same text on every build and load
+    const auto& element = kyr::checkedAt (guiElements(), 3);
+    const std::string& payload = element.payload;
+    EXPECT_EQ (payload, generateTitleOutlines());
     const auto outlines = nlohmann::json::parse (payload);
     ASSERT_TRUE (outlines.is_object());
     ASSERT_EQ (outlines.size(), 3u);
 
-    struct Expected
+    for (const int parameter : { 2, 7, 13 })
     {
-        const char* parameter;
-        int subPaths;
-        size_t numbers;
-    };
-    for (const Expected e : { Expected { "2", 4, 676 }, Expected { "7", 5, 690 }, Expected { "13", 8, 730 } })
-    {
-        SCOPED_TRACE (e.parameter);
-        ASSERT_TRUE (outlines.contains (e.parameter));
-        const auto& levels = outlines[e.parameter];
+        const std::string key = std::to_string (parameter);
+        SCOPED_TRACE (key);
+        ASSERT_TRUE (outlines.contains (key));
+        const auto& levels = outlines[key];
         ASSERT_EQ (levels.size(), 3u);
+        const auto box = parameterInfos[parameter].bounds;
+        ASSERT_GE (box.x, element.bounds.x);
+        ASSERT_LE (box.x + box.width, element.bounds.x + element.bounds.width);
+        ASSERT_LE (box.y + box.height, element.bounds.y + element.bounds.height);
 
         std::vector<ParsedPath> parsed;
         std::vector<std::string> texts;
@@ -169,8 +172,17 @@ TEST (TitleOutlinesTest, EachAmountControlHasThreeMatchingOutlines)
             parsed.push_back (parsePath (texts.back()));
             const auto& p = parsed.back();
             EXPECT_TRUE (p.errors.empty()) << p.errors.front();
-            EXPECT_EQ (p.subPaths, e.subPaths);
-            EXPECT_EQ (p.numbers, e.numbers);
+            EXPECT_GT (p.subPaths, 0);
+            // on-curve points are enough: a glyph's control points lie inside its box too, and the
+            // sketch's test checks the drawn bounds
+            for (const auto& subPath : p.onCurve)
+                for (const auto& q : subPath)
+                {
+                    EXPECT_GE (q[0], box.x);
+                    EXPECT_LE (q[0], box.x + box.width);
+                    EXPECT_GE (q[1], box.y);
+                    EXPECT_LE (q[1], box.y + box.height);
+                }
         }
         // Point for point matching between values needs identical command sequences.
         EXPECT_EQ (parsed[0].commands, parsed[1].commands);
@@ -216,7 +228,7 @@ TEST (TitleOutlinesTest, SubPathsAreClosedAreasWithHolesWoundTheOtherWayInsideTh
             {
                 ASSERT_GE (p.onCurve[i].size(), 3u) << "sub-path " << i;
                 const double area = signedArea (p.onCurve[i]);
-                EXPECT_GT (std::fabs (area), 100.0) << "sub-path " << i << " encloses next to nothing";
+                EXPECT_GT (std::fabs (area), 4.0) << "sub-path " << i << " encloses next to nothing";
                 size_t container = p.onCurve.size();
                 for (size_t j = 0; j < p.onCurve.size(); ++j)
                     if (j != i && contains (p.onCurve[j], p.onCurve[i]))
@@ -231,6 +243,6 @@ TEST (TitleOutlinesTest, SubPathsAreClosedAreasWithHolesWoundTheOtherWayInsideTh
                     << "sub-path " << i << " inside sub-path " << container << " runs the same way round";
             }
         }
-    EXPECT_GT (holes, 0); // the outlines have holes (Tape and Opto)
+    EXPECT_GT (holes, 0); // the counters of Q and R
 }
 } // namespace

@@ -5,9 +5,11 @@
 #include "EditorWindow.h"
 
 #include "gui/core/QMXLayoutComponent.h"
+#include "visuals/SkiaCanvasWithBackingTexture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -212,6 +214,68 @@ TEST_F (EditorRender, AtTwoHundredPercentTheSurfacesAreRebuiltOnceAtTheirNewSize
     EXPECT_EQ (editor().mMultisampleLayer.height, 856u);
     EXPECT_GE (editor().mMultisampleLayer.samples, 1u);
     EXPECT_LE (editor().mMultisampleLayer.samples, 4u);
+}
+
+// The sketch's displays are drawn at the window's scale, the UI scale times the host's: the probe
+// child (element 20, 20, 60 x 40, painted green) covers its element times that scale on the screen,
+// and its backing canvas has as many pixels.
+TEST_F (EditorRender, TheSketchDrawsAtTheUIScaleTimesTheHostScale)
+{
+    ProbeSketch::install();
+    open();
+    ASSERT_TRUE (window->waitForFrames (3));
+    ASSERT_TRUE (waitUntil ([] { return ProbeSketch::calls.load() > 0; }));
+
+    struct Row
+    {
+        float uiPercent;
+        float hostScale;
+    };
+    for (const Row row : { Row { 200.0f, 1.0f }, Row { 100.0f, 1.5f }, Row { 120.0f, 1.5f }, Row { 100.0f, 1.0f } })
+    {
+        SCOPED_TRACE (juce::String (row.uiPercent) + " % at host scale " + juce::String (row.hostScale));
+        ASSERT_TRUE (onMessageThread ([&] {
+            editor().setScaleFactor (row.hostScale);
+            editor().setUIScalePercent (row.uiPercent);
+        }));
+        // the window's whole pixels decide the scale: 120 % at 1.5 is 838 / 466
+        const int width = static_cast<int> (std::floor (row.uiPercent / 100.0f * row.hostScale * QMXAudioProcessorEditor::closedWidth));
+        const float scale = static_cast<float> (width) / QMXAudioProcessorEditor::closedWidth;
+        ASSERT_TRUE (waitUntil ([&] { return editor().mViewportSize.width == width; }));
+        ASSERT_TRUE (window->waitForFrames (4));
+
+        int textureWidth = 0, textureHeight = 0;
+        float physicalScale = 0.0f, renderingScale = 0.0f;
+        ASSERT_TRUE (onRenderThread (editor().mOpenGLContext, [&] {
+            const std::lock_guard<std::recursive_mutex> lock (editor().mSketchHost.mMutex);
+            const auto& child = *editor().mSketchHost.mSketch->mChildren.at (0);
+            textureWidth = child.mBackingCanvas->getTextureWidth();
+            textureHeight = child.mBackingCanvas->getTextureHeight();
+            physicalScale = editor().mSketchHost.mSketch->mPhysicalScale;
+            renderingScale = static_cast<float> (editor().mOpenGLContext.getRenderingScale());
+        }));
+        EXPECT_NEAR (physicalScale, renderingScale * scale, 1e-5f);
+        // the canvas covers the whole pixels the element touches
+        EXPECT_NEAR (textureWidth, 60.0f * physicalScale, 2.0f);
+        EXPECT_NEAR (textureHeight, 40.0f * physicalScale, 2.0f);
+
+        const auto shot = window->capture();
+        ASSERT_EQ (shot.getWidth(), width);
+        int left = shot.getWidth(), top = shot.getHeight(), right = 0, bottom = 0;
+        for (int y = 0; y < shot.getHeight(); ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+                if (close (shot.getPixelAt (x, y), juce::Colour (0xff00ff00), 40))
+                {
+                    left = std::min (left, x);
+                    top = std::min (top, y);
+                    right = std::max (right, x + 1);
+                    bottom = std::max (bottom, y + 1);
+                }
+        EXPECT_NEAR (left, 20.0f * scale, 1.0f);
+        EXPECT_NEAR (top, 20.0f * scale, 1.0f);
+        EXPECT_NEAR (right, 80.0f * scale, 1.0f);
+        EXPECT_NEAR (bottom, 60.0f * scale, 1.0f);
+    }
 }
 
 TEST_F (EditorRender, MonoInAndOutDisablesTheWidthControlByTheNextFrame)

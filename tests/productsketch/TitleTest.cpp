@@ -1,3 +1,7 @@
+#include "definition/QMXParameterTable.h"
+#include "gui/text/QMXFonts.h"
+#include "platform/canvas/QMXCanvas.h"
+#include "platform/canvas/QMXFont.h"
 #include "tests/productsketch/PaintSupport.h"
 #include "visuals/KYRJuceToSkPath.h"
 #include "visuals/product/KYR6102VariableFontSketch.h"
@@ -45,6 +49,39 @@ std::vector<float> numbersOf (const std::string& text)
     for (const auto& c : o.commands)
         out.insert (out.end(), c.numbers.begin(), c.numbers.end());
     return out;
+}
+
+// The path filled into a w x h mask after mapping its bounds onto the whole mask.
+std::vector<bool> maskOf (const kyr::canvas::QMXPath& path, int w, int h)
+{
+    using namespace kyr::canvas;
+    const QMXRect b = path.getBounds();
+    auto surface = QMXSurface::make (w, h);
+    auto* canvas = surface->getCanvas();
+    canvas->clear (0);
+    canvas->scale (static_cast<float> (w) / b.width(), static_cast<float> (h) / b.height());
+    canvas->translate (-b.left, -b.top);
+    QMXPaint paint;
+    paint.setColour (0xff000000);
+    paint.setAntiAlias (true);
+    canvas->drawPath (path, paint);
+    std::vector<bool> mask (static_cast<std::size_t> (w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            mask[static_cast<std::size_t> (y * w + x)] = (productsketch::test::alphaAt (*surface, x, y)) >= 128;
+    return mask;
+}
+
+// Shared area over joint area of two masks of one size.
+double overlap (const std::vector<bool>& a, const std::vector<bool>& b)
+{
+    int both = 0, either = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        both += a[i] && b[i] ? 1 : 0;
+        either += a[i] || b[i] ? 1 : 0;
+    }
+    return either == 0 ? 0.0 : static_cast<double> (both) / either;
 }
 
 int coveredPixels (const kyr::canvas::QMXSurface& s)
@@ -214,4 +251,59 @@ TEST (KYR6102VariableFontSketch, CoverageFollowsTheAmounts)
     EXPECT_NE (atZero, atFull);
     title.setValues (201, 0, 100, 1, 0, 0, 0, 0, 1);
     EXPECT_EQ (coveredPixels (*paint (title)), 0);
+}
+
+// Each group shows its part of the name in the letters of the text font at the weight its amount
+// stands for: 0, 100 and 200 are weights 200, 400 and 900, and because the font itself blends
+// linearly between its masters at 100, 400 and 900, amounts between them are the font's own
+// intermediate weights (50 is 300, 150 is 650). The drawing is compared with the font's text set
+// side by side at the same size of box; the wrong weight or the wrong letters do not match.
+TEST (KYR6102VariableFontSketch, GroupsShowTheFontsLettersAtTheWeightOfTheirAmount)
+{
+    ASSERT_NE (QMXFonts::loadVariableTypeface (400.0f, 100.0f, 0.0f), nullptr);
+    auto text = [] (const char* utf8, float weight) {
+        const kyr::canvas::QMXFont font (QMXFonts::loadVariableTypeface (weight, 100.0f, 0.0f), 100.0f);
+        return font.textToPath (utf8, 0.0f, 0.0f);
+    };
+
+    KYR6102VariableFontSketch title;
+    struct Group
+    {
+        std::size_t item;
+        int parameter;
+        const char* letters;
+        const char* otherLetters;
+    };
+    struct Amount
+    {
+        float value;
+        float weight;
+        float otherWeight;
+    };
+    for (const Group group : { Group { 0, 2, "QUEN", "OUEN" }, Group { 1, 7, "FEL", "FFL" }, Group { 3, 13, "3 R7", "3 B7" } })
+        for (const Amount amount : { Amount { 0, 200, 900 }, Amount { 50, 300, 900 }, Amount { 100, 400, 900 },
+                                     Amount { 150, 650, 200 }, Amount { 200, 900, 200 } })
+        {
+            SCOPED_TRACE (std::string (group.letters) + " at " + std::to_string (amount.value));
+            auto& set = title.mMasterSets[group.item];
+            juce::Path outline;
+            outline.restoreFromString (set.outlineForValue (amount.value));
+            const auto drawn = juceToSkPath (outline);
+
+            // inside its control's box, at every amount
+            const auto bounds = drawn.getBounds();
+            const auto box = parameterInfos[group.parameter].bounds;
+            EXPECT_GE (bounds.left, box.x);
+            EXPECT_GE (bounds.top, box.y);
+            EXPECT_LE (bounds.right, box.x + box.width);
+            EXPECT_LE (bounds.bottom, box.y + box.height);
+
+            // a mask 8 times the drawn size, so that the thinnest strokes cover whole pixels
+            const int w = static_cast<int> (std::ceil (bounds.width() * 8.0f));
+            const int h = static_cast<int> (std::ceil (bounds.height() * 8.0f));
+            const auto shown = maskOf (drawn, w, h);
+            EXPECT_GT (overlap (shown, maskOf (text (group.letters, amount.weight), w, h)), 0.97);
+            EXPECT_LT (overlap (shown, maskOf (text (group.letters, amount.otherWeight), w, h)), 0.75);
+            EXPECT_LT (overlap (shown, maskOf (text (group.otherLetters, amount.weight), w, h)), 0.95);
+        }
 }

@@ -141,7 +141,8 @@ public:
     double mLastSecond = 0.0;
     std::uint8_t mForceRender = 1;
 
-    // The editor's UI scale times the host's scale of the frame, applied on forced preparations.
+    // The editor's UI scale times the host's scale of the frame, applied on forced preparations; the
+    // editor's render pass sets it every frame (tests and benchmarks without an editor set it themselves).
     std::atomic<float> mFrameScale { 1.0f };
     // Without OpenGL (tests, benchmarks): canvases render offscreen, nothing is composited.
     bool mOffscreen = false;

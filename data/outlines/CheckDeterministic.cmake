@@ -1,0 +1,13 @@
+# Runs the title outline generator again and fails unless it writes the same bytes as the build did.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${PYTHON} ${GENERATOR} ${FONT} ${WORK}/again.cpp RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "generator run failed: ${rc}")
+endif()
+file(SHA256 ${BUILT} built)
+file(SHA256 ${WORK}/again.cpp again)
+if(NOT built STREQUAL again)
+  message(FATAL_ERROR "a second run differs from the built ${BUILT}")
+endif()
+message(STATUS "the same bytes again")
