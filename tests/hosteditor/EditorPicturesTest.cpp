@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -219,12 +220,17 @@ struct MeterPictures
     juce::Image quiet;
 };
 
+// The pictures are taken once, by the first test that runs; what goes wrong while taking them fails
+// that test, and the others check what was taken.
 class EditorPictures : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { kyrtest::installXErrorHandler(); }
+
+    void SetUp() override
     {
-        kyrtest::installXErrorHandler();
+        if (std::exchange (taken, true))
+            return;
         ASSERT_TRUE (artefacts.createDirectory());
         for (const bool dark : { false, true })
             takeVst3Pictures (dark);
@@ -305,7 +311,7 @@ protected:
                     ASSERT_TRUE (loud.isValid());
                     audio.setLevel (toneLevel * 0.1f);
                     juce::Image quiet;
-                    ASSERT_TRUE (testsupport::waitFor (
+                    const bool fell = testsupport::waitFor (
                         [&] {
                             pump (100);
                             quiet = capture (*editor);
@@ -313,8 +319,10 @@ protected:
                                 return changedExtent (loud, quiet, area).getHeight() >= 4.0f * view.scale();
                             });
                         },
-                        30000, 20))
-                        << "the meters did not fall";
+                        30000, 20);
+                    // (a meter drawn elsewhere than its element leaves its area unchanged: the scale
+                    // test then finds no level there)
+                    EXPECT_TRUE (fell) << "the meters did not fall in their areas";
                     audio.setLevel (toneLevel);
                     meterPictures.push_back ({ scale.percent, view, loud, quiet });
                     // back at the loud level (the meters rise fast)
@@ -359,6 +367,7 @@ protected:
         return all;
     }
 
+    static inline bool taken = false;
     static inline std::vector<Picture> pictures;
     static inline std::vector<MeterPictures> meterPictures;
     static inline std::vector<Picture> vst2Pictures;
