@@ -196,9 +196,10 @@ std::optional<float> valueOfOwnText (unsigned index, const juce::String& text)
         if (named.text != nullptr && wanted.equalsIgnoreCase (juce::String::fromUTF8 (named.text)))
             return normalisedInRange (index, named.value);
 
-    if (info.automationKind != QMXAutomationKind::discrete || info.numberOfSteps < 2)
+    if (info.automationKind == QMXAutomationKind::continuous || info.numberOfSteps < 2)
         return std::nullopt;
-    // The values a host lists for a discrete parameter, as JUCE spaces them over 0..1. Each is known by
+    // The values a host lists for a stepped parameter (discrete, or a choice hosts may not automate), as
+    // JUCE spaces them over 0..1. Each is known by
     // its full host text and by its bare value text (without unit or the brackets of a disabled value).
     const auto steps = static_cast<int> (info.numberOfSteps);
     for (int k = 0; k < steps; ++k)

@@ -73,14 +73,13 @@ TEST (HostParameterTexts, KnownTextsBothWays)
     for (const auto& c : cases)
     {
         EXPECT_EQ (parameters[c.index]->getText (c.value, 64), juce::String (c.text)) << "index " << c.index;
-        // the definition reads the number a text starts with; a word reads as 0
-        const float expected = juce::String ("0123456789-+.").containsChar (c.text[0]) ? c.value : 0.0f;
-        EXPECT_NEAR (parameters[c.index]->getValueForText (c.text), expected, 1e-4) << "index " << c.index << " " << c.text;
+        // a parameter's own texts, words included, read back as their values
+        EXPECT_NEAR (parameters[c.index]->getValueForText (c.text), c.value, 1e-4) << "index " << c.index << " " << c.text;
     }
 }
 
-// Every continuous parameter's text at a spread of values reads back to a value with the same text
-// (the texts of choices, "On" or "6L6 Lo", are names: the definition reads only a leading number).
+// Every parameter's text at a spread of values reads back to a value with the same text, the names of
+// choices ("On", "6L6 Lo") included.
 TEST (HostParameterTexts, EveryTextReadsBackToItself)
 {
     auto plugin = load (PluginFormat::vst3);
@@ -93,8 +92,6 @@ TEST (HostParameterTexts, EveryTextReadsBackToItself)
             const int i = row.index;
             const auto text = parameters[i]->getText (v, 64);
             ASSERT_TRUE (text.isNotEmpty()) << i;
-            if (row.automationKind != QMXParameterIdentity::cont)
-                continue;
             ++checked;
             const float back = parameters[i]->getValueForText (text);
             EXPECT_GE (back, 0.0f) << i << " " << text;
