@@ -16,6 +16,7 @@
 #include "gui/buttons/QMXHUDControl.h"
 #include "gui/buttons/QMXModalViewer.h"
 #include "gui/controls/QMXControl.h"
+#include "gui/core/KYRDataMover.h"
 #include "gui/core/QMXAnimator.h"
 #include "gui/core/QMXFocusRing.h"
 #include "gui/core/QMXFocusRingParent.h"
@@ -26,7 +27,6 @@
 #include "gui/core/QMXSkiaComponent.h"
 #include "gui/widgets/QMXTooltipWindow.h"
 #include "processor/QMXAudioProcessor.h"
-#include "processor/QMXTripleBuffer.h"
 #include "processor/state/QMXPresetController.h"
 #include "signals/QMXSignals.h"
 #include "visuals/host/QMXSketchPublic.h"
@@ -426,7 +426,13 @@ public:
     bool mAudioFactsValid = false;
     QMXGPUContext::Owner mGPUContext;
     std::shared_ptr<QMXFocusRingParent> mFocusRingParent;
-    QMXTripleBuffer<RenderFrame> mRenderFrames;
+    // The tick brings the staged frame up to date in place and commits it only when something in it
+    // changed; the render thread reads the last committed one again until then.
+    KYRDataMover<RenderFrame> mRenderFrames;
+    // commits still to make after the last change, so that no slot keeps an older tree (and the
+    // scaffolds of components since removed) alive; a new editor publishes its first frames even
+    // when it shows no node
+    int mFrameCommitsDue = 3;
     std::atomic<std::chrono::steady_clock::time_point> mLastRenderStart { std::chrono::steady_clock::time_point {} };
     bool mMidiLearnActive = false;
     std::shared_ptr<MidiLearnOverlay> mMidiLearnOverlay;

@@ -1,6 +1,7 @@
 #include "editor/browser/QMXHeaderElement.h"
 
 #include "gui/core/QMXLookAndFeel.h"
+#include "gui/core/QMXShowingCache.h"
 #include "processor/state/QMXPresetController.h"
 #include "processor/state/QMXPresetFile.h"
 
@@ -180,7 +181,7 @@ void QMXHeaderElement::resized()
 bool QMXHeaderElement::updateAnimations (bool force)
 {
     const bool children = QMXMetaComponent::updateAnimations (force);
-    const bool toggle = (isShowing() || force) && mToggle.updateAnimations (false);
+    const bool toggle = (QMXShowingCache::isShowing (*this) || force) && mToggle.updateAnimations (false);
     return children || toggle;
 }
 

@@ -1,6 +1,7 @@
 #include "editor/browser/QMXPresetView.h"
 
 #include "editor/browser/QMXPresetModalSettings.h"
+#include "gui/core/QMXShowingCache.h"
 #include "gui/widgets/QMXPopupMenu.h"
 #include "processor/state/QMXPresetController.h"
 #include "processor/state/QMXPresetFile.h"
@@ -343,7 +344,7 @@ void QMXPresetView::resized()
 bool QMXPresetView::updateAnimations (bool force)
 {
     const bool children = QMXMetaComponent::updateAnimations (force);
-    const bool list = mList != nullptr && (isShowing() || force) && mList->updateAnimations (false);
+    const bool list = mList != nullptr && (QMXShowingCache::isShowing (*this) || force) && mList->updateAnimations (false);
     return children || list;
 }
 

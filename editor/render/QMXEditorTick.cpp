@@ -5,6 +5,7 @@
 
 #include "definition/QMXParameterHelpers.h"
 #include "gui/core/QMXRenderPass.h"
+#include "gui/core/QMXShowingCache.h"
 
 #include <chrono>
 
@@ -27,6 +28,9 @@ namespace juce
 {
 void QMXAudioProcessorEditor::timerCallback()
 {
+    // every component the tick asks whether it shows shares one look at the window's state
+    const QMXShowingCache showing;
+
     auto& calls = mProcessor.getEditorTimerQueue();
     if (! calls.isConsumerActive())
         calls.setConsumerActive (true);
@@ -63,8 +67,17 @@ void QMXAudioProcessorEditor::timerCallback()
     if (mModalViewer != nullptr)
         mModalViewer->updateAnimations (false);
 
-    std::vector<QMXSkiaComponent::RenderNode> nodes;
-    QMXSkiaComponent::collectChildNodes (*this, {}, nodes);
+    // the staged frame holds what was committed last plus the changes since: a change seen here stays
+    // due until it is committed, whichever branch below runs
+    auto& frame = mRenderFrames.getStaged();
+    const bool treeChanged = QMXSkiaComponent::updateChildNodes (*this, {}, frame.nodes);
+    if (treeChanged || frame.paneOffset != paneOffset || frame.focusRing != focusRing)
+    {
+        frame.paneOffset = paneOffset;
+        frame.focusRing = std::move (focusRing);
+        // the three slots cycle: three commits of the same frame replace every older one
+        mFrameCommitsDue = 3;
+    }
 
     if (mGPUState.load() == QMXRenderPass::gpuUnusable)
     {
@@ -73,8 +86,12 @@ void QMXAudioProcessorEditor::timerCallback()
     }
     else
     {
-        mRenderFrames.write (RenderFrame { paneOffset, std::move (nodes), std::move (focusRing) });
-        mRenderHooks.framesPublished.fetch_add (1);
+        if (mFrameCommitsDue > 0)
+        {
+            --mFrameCommitsDue;
+            mRenderFrames.commit();
+            mRenderHooks.framesPublished.fetch_add (1);
+        }
         if (QMXEditorRenderHooks::now() - mLastRenderStart.load() >= minFrameInterval && mOpenGLContext.isAttached())
         {
             mOpenGLContext.triggerRepaint();

@@ -2,6 +2,7 @@
 
 #include "gui/controls/QMXControlColours.h"
 #include "gui/controls/QMXControlPainter.h"
+#include "gui/core/QMXShowingCache.h"
 #include "gui/drawing/QMDrawingJSON.h"
 
 #include "definition/QMXParameterHelpers.h"
@@ -357,16 +358,7 @@ bool QMXControl::acceptsStep (float, float, int)
 
 void QMXControl::valueTextChanged (String) {}
 
-bool QMXControl::isShowingNow() const
-{
-    if (! isVisible())
-        return false;
-    if (const auto* parent = getParentComponent())
-        return parent->isShowing();
-    if (auto* peer = getPeer())
-        return ! peer->isMinimised();
-    return false;
-}
+bool QMXControl::isShowingNow() const { return QMXShowingCache::isShowing (*this); }
 
 bool QMXControl::updateAnimations (bool force)
 {

@@ -1,5 +1,7 @@
 #include "gui/core/QMXMetaComponent.h"
 
+#include "gui/core/QMXShowingCache.h"
+
 namespace juce
 {
 QMXMetaComponent::~QMXMetaComponent() { ownedChildren.clear(); }
@@ -22,7 +24,7 @@ void QMXMetaComponent::resized()
 
 bool QMXMetaComponent::updateAnimations (bool force)
 {
-    if (! isShowing() && ! force)
+    if (! QMXShowingCache::isShowing (*this) && ! force)
         return false;
     bool running = false;
     for (const auto& child : ownedChildren)

@@ -83,14 +83,14 @@ void renderFramework (QMXGPUContext& context, const std::vector<juce::QMXSkiaCom
     // the textures hold premultiplied pixels
     glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    const auto nodes = frameNodes;
-    for (const auto& node : nodes)
+    // the record stays the reader's until its next read, so the pass walks it where it lies
+    for (const auto& node : frameNodes)
         if (node.scaffold != nullptr)
             node.scaffold->update (node.info);
-    for (const auto& node : nodes)
+    for (const auto& node : frameNodes)
         if (node.scaffold != nullptr)
             node.scaffold->renderTree (context);
-    for (const auto& node : nodes)
+    for (const auto& node : frameNodes)
         if (node.scaffold != nullptr)
             node.scaffold->compositeTree (context);
 }

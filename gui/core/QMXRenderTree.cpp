@@ -59,37 +59,93 @@ std::uint32_t focusStateOf (const Component& component)
         return 1;
     return component.isParentOf (focused) ? 2 : 0;
 }
+
+Rectangle<float> wholeOf (const Component& component, const KYRChecked<Rectangle<float>>& clip)
+{
+    if (clip.isValid())
+        return clip.get();
+    return { 0.0f, 0.0f, static_cast<float> (component.getWidth()), static_cast<float> (component.getHeight()) };
+}
+
+// assigns only a value that differs, so that an unchanged node is not written to
+template <typename T>
+void refresh (T& field, const T& value, bool& changed)
+{
+    if (field == value)
+        return;
+    field = value;
+    changed = true;
+}
 } // namespace
 
 void QMXSkiaComponent::collectChildNodes (Component& parent, KYRChecked<Rectangle<float>> clip, std::vector<RenderNode>& out)
 {
-    if (! clip.isValid())
-        clip = Rectangle<float> (0.0f, 0.0f, static_cast<float> (parent.getWidth()), static_cast<float> (parent.getHeight()));
-    const auto& parentClip = clip.get();
-    for (auto* child : parent.getChildren())
-    {
-        const auto childClip = clipForChild (parent, *child, parentClip);
-        if (! child->isVisible() || childClip.getWidth() <= 0.0f || childClip.getHeight() <= 0.0f)
-            continue;
-        if (auto* skia = dynamic_cast<QMXSkiaComponent*> (child))
-            out.push_back (skia->makeRenderNode (childClip));
-        else
-            collectChildNodes (*child, childClip, out);
-    }
+    bool changed = false;
+    writeChildNodes (parent, wholeOf (parent, clip), out, out.size(), changed);
+}
+
+bool QMXSkiaComponent::updateChildNodes (Component& parent, KYRChecked<Rectangle<float>> clip, std::vector<RenderNode>& nodes)
+{
+    return refreshChildNodes (parent, wholeOf (parent, clip), nodes);
 }
 
 QMXSkiaComponent::RenderNode QMXSkiaComponent::makeRenderNode (const Rectangle<float>& clip)
 {
     RenderNode node;
-    collectChildNodes (*this, clip, node.info.children);
-    node.info.alpha = getAlpha();
-    node.info.visible = isVisible() ? 1 : 0;
-    node.info.focusState = focusStateOf (*this);
-    node.info.bounds = { getX(), getY(), getWidth(), getHeight() };
-    node.info.position = editorPosition (*this);
-    node.info.clip = { clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight() };
-    node.scaffold = scaffold;
+    bool changed = false;
+    refreshRenderNode (clip, node, changed);
     return node;
+}
+
+std::size_t QMXSkiaComponent::writeChildNodes (Component& parent, const Rectangle<float>& clip, std::vector<RenderNode>& nodes, std::size_t index,
+                                               bool& changed)
+{
+    for (auto* child : parent.getChildren())
+    {
+        const auto childClip = clipForChild (parent, *child, clip);
+        if (! child->isVisible() || childClip.getWidth() <= 0.0f || childClip.getHeight() <= 0.0f)
+            continue;
+        if (auto* skia = dynamic_cast<QMXSkiaComponent*> (child))
+        {
+            if (index == nodes.size())
+            {
+                nodes.emplace_back();
+                changed = true;
+            }
+            skia->refreshRenderNode (childClip, nodes[index++], changed);
+        }
+        else
+        {
+            index = writeChildNodes (*child, childClip, nodes, index, changed);
+        }
+    }
+    return index;
+}
+
+bool QMXSkiaComponent::refreshChildNodes (Component& parent, const Rectangle<float>& clip, std::vector<RenderNode>& nodes)
+{
+    bool changed = false;
+    const auto count = writeChildNodes (parent, clip, nodes, 0, changed);
+    if (count < nodes.size())
+    {
+        nodes.erase (nodes.begin() + static_cast<std::ptrdiff_t> (count), nodes.end());
+        changed = true;
+    }
+    return changed;
+}
+
+void QMXSkiaComponent::refreshRenderNode (const Rectangle<float>& clip, RenderNode& node, bool& changed)
+{
+    auto& info = node.info;
+    if (refreshChildNodes (*this, clip, info.children))
+        changed = true;
+    refresh (info.alpha, getAlpha(), changed);
+    refresh (info.visible, static_cast<std::uint8_t> (isVisible() ? 1 : 0), changed);
+    refresh (info.focusState, focusStateOf (*this), changed);
+    refresh (info.bounds, { getX(), getY(), getWidth(), getHeight() }, changed);
+    refresh (info.position, editorPosition (*this), changed);
+    refresh (info.clip, { clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight() }, changed);
+    refresh (node.scaffold, scaffold, changed);
 }
 
 void QMXSkiaComponent::Scaffold::update (const NodeInfo& info)

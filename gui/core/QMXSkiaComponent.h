@@ -44,12 +44,16 @@ public:
         std::array<float, 2> position {};
         std::array<float, 4> clip {};
         std::vector<RenderNode> children;
+
+        bool operator== (const NodeInfo&) const = default;
     };
 
     struct RenderNode
     {
         std::shared_ptr<Scaffold> scaffold;
         NodeInfo info;
+
+        bool operator== (const RenderNode&) const = default;
     };
 
     QMXSkiaComponent();
@@ -71,11 +75,25 @@ public:
     // parent's coordinates; an invalid clip stands for the whole parent. Plain JUCE components are
     // flattened away: the Skia components below them become siblings at this level.
     static void collectChildNodes (Component& parent, KYRChecked<Rectangle<float>> clip, std::vector<RenderNode>& out);
+    // The same walk over a node list that an earlier walk of the same parent filled: afterwards the list
+    // holds what collectChildNodes would append to an empty one, but nodes that did not change are left
+    // as they are and the vectors keep their storage, so a walk that finds nothing new neither copies
+    // nor allocates. Returns whether anything changed.
+    static bool updateChildNodes (Component& parent, KYRChecked<Rectangle<float>> clip, std::vector<RenderNode>& nodes);
     // this component's node, with its subtree, for a clip in its own coordinates
     RenderNode makeRenderNode (const Rectangle<float>& clip);
 
 protected:
     std::shared_ptr<Scaffold> scaffold;
+
+private:
+    // writes the nodes of the parent's children into nodes from index on, bringing a node already there
+    // up to date and appending the others; returns the index past the last one written
+    static std::size_t writeChildNodes (Component& parent, const Rectangle<float>& clip, std::vector<RenderNode>& nodes, std::size_t index,
+                                        bool& changed);
+    static bool refreshChildNodes (Component& parent, const Rectangle<float>& clip, std::vector<RenderNode>& nodes);
+    // brings a node up to date with this component and its subtree
+    void refreshRenderNode (const Rectangle<float>& clip, RenderNode& node, bool& changed);
 };
 
 // Draws a component on the render thread from data that the component publishes.

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "definition/QMXParameterTable.h"
+#include "gui/core/QMXShowingCache.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace
@@ -245,5 +247,94 @@ TEST_F (EditorTick, AFailedContextIsDetachedWhilePollingGoesOn)
     ASSERT_TRUE (onMessageThread ([&] { shown = editor().mControls[1]->value.load(); }));
     EXPECT_FLOAT_EQ (shown, 0.25f);
     EXPECT_EQ (hooks.framesPublished.load(), published);
+}
+
+// Idle ticks hand the render thread nothing new; a change made at any point, even one tick after the
+// last commit, reaches the frame the render thread takes next.
+TEST_F (EditorTick, IdleTicksCommitNoFrameAndEveryChangeReachesTheRenderThread)
+{
+    open();
+    auto& hooks = editor().mRenderHooks;
+    const auto renderedNodes = [&] {
+        std::vector<juce::QMXSkiaComponent::RenderNode> nodes;
+        EXPECT_TRUE (onRenderThread (editor().mOpenGLContext, [&] {
+            if (const auto* frame = editor().mRenderFrames.read())
+                nodes = frame->nodes;
+        }));
+        return nodes;
+    };
+    const auto currentNodes = [&] {
+        std::vector<juce::QMXSkiaComponent::RenderNode> nodes;
+        EXPECT_TRUE (onMessageThread ([&] { juce::QMXSkiaComponent::collectChildNodes (editor(), {}, nodes); }));
+        return nodes;
+    };
+    const auto ticksUntilIdle = [&] {
+        for (int t = 0; t < 10; ++t)
+            tick();
+        const auto published = hooks.framesPublished.load();
+        for (int t = 0; t < 5; ++t)
+            tick();
+        return hooks.framesPublished.load() == published;
+    };
+
+    ASSERT_TRUE (ticksUntilIdle());
+    ASSERT_FALSE (currentNodes().empty());
+    EXPECT_EQ (renderedNodes(), currentNodes());
+
+    // each change is made after a different number of ticks since the one before
+    const auto control = [&] (std::size_t k) -> juce::Component& { return *editor().mControls[k]; };
+    const std::vector<std::function<void()>> changes {
+        [&] { control (1).setTopLeftPosition (control (1).getX() + 7, control (1).getY()); },
+        [&] { control (2).setVisible (false); },
+        [&] { control (2).setVisible (true); },
+        [&] { control (1).setTopLeftPosition (control (1).getX() - 7, control (1).getY()); },
+    };
+    for (std::size_t k = 0; k < changes.size(); ++k)
+    {
+        SCOPED_TRACE (k);
+        const auto published = hooks.framesPublished.load();
+        ASSERT_TRUE (onMessageThread (changes[k]));
+        tick();
+        EXPECT_GT (hooks.framesPublished.load(), published);
+        EXPECT_EQ (renderedNodes(), currentNodes());
+        for (std::size_t t = 0; t < k; ++t)
+            tick();
+        EXPECT_EQ (renderedNodes(), currentNodes());
+    }
+    EXPECT_TRUE (ticksUntilIdle());
+    EXPECT_EQ (renderedNodes(), currentNodes());
+}
+
+// The tick's shared answer to "is it showing" is JUCE's, for every component of an open editor (the
+// hidden advanced pages give the negative cases), with a cache open and without one.
+TEST_F (EditorTick, TheCachedShowingStateIsJucesForEveryComponent)
+{
+    open();
+    int shown = 0, hidden = 0, mismatches = 0;
+    ASSERT_TRUE (onMessageThread ([&] {
+        const std::function<void (const juce::Component&)> visit = [&] (const juce::Component& c) {
+            const bool expected = c.isShowing();
+            (expected ? shown : hidden) += 1;
+            {
+                const QMXShowingCache cache;
+                if (QMXShowingCache::isShowing (c) != expected || QMXShowingCache::isShowing (c) != expected)
+                    ++mismatches;
+            }
+            if (QMXShowingCache::isShowing (c) != expected)
+                ++mismatches;
+            for (const auto* child : c.getChildren())
+                visit (*child);
+        };
+        visit (editor());
+        // outside the editor: a component on no window
+        juce::Component alone;
+        alone.setVisible (true);
+        const QMXShowingCache cache;
+        if (QMXShowingCache::isShowing (alone))
+            ++mismatches;
+    }));
+    EXPECT_GT (shown, 0);
+    EXPECT_GT (hidden, 0);
+    EXPECT_EQ (mismatches, 0);
 }
 } // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace
 {
 using Node = juce::QMXSkiaComponent::RenderNode;
@@ -158,5 +161,58 @@ TEST_F (RenderNodeWalk, UpdateMarksACompositeOnlyWhenTheChildrenChange)
     EXPECT_EQ (scaffold.mChildren[1].scaffold, a.getScaffold());
     // the children's own scaffolds take their info
     EXPECT_EQ (a.getScaffold()->mBounds, (std::array<std::int32_t, 4> { 0, 0, 10, 10 }));
+}
+
+// updateChildNodes over a list that an earlier walk filled must end where a fresh walk ends, and say so
+// exactly when it differs
+TEST_F (RenderNodeWalk, AnUpdateInPlaceEndsAsAFreshWalkAndReportsEachChange)
+{
+    root.setBounds (0, 0, 200, 200);
+    juce::QMXSkiaComponent outer, a, b, extra;
+    juce::Component plain;
+    outer.setBounds (0, 0, 150, 150);
+    plain.setBounds (10, 10, 100, 100);
+    a.setBounds (0, 0, 20, 20);
+    b.setBounds (30, 0, 20, 20);
+    extra.setBounds (60, 0, 20, 20);
+    root.addAndMakeVisible (outer);
+    outer.addAndMakeVisible (plain);
+    plain.addAndMakeVisible (a);
+    plain.addAndMakeVisible (b);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases {
+        { "a grandchild moves", [&] { b.setTopLeftPosition (40, 5); } },
+        { "a grandchild's alpha", [&] { a.setAlpha (0.25f); } },
+        { "a grandchild is added", [&] { plain.addAndMakeVisible (extra); } },
+        { "the order changes", [&] { extra.toBack(); } },
+        { "a grandchild is hidden", [&] { a.setVisible (false); } },
+        { "a grandchild is removed", [&] { plain.removeChildComponent (&b); } },
+        { "the plain parent moves", [&] { plain.setTopLeftPosition (0, 0); } },
+        { "the clip shrinks", [&] { outer.setSize (50, 50); } },
+        { "a top-level node is added", [&] { root.addAndMakeVisible (b); } },
+        { "a top-level node is hidden", [&] { outer.setVisible (false); } },
+        { "a top-level node comes back", [&] { outer.setVisible (true); } },
+    };
+
+    std::vector<Node> nodes;
+    EXPECT_TRUE (juce::QMXSkiaComponent::updateChildNodes (root, {}, nodes));
+    EXPECT_EQ (nodes, walk (root));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        EXPECT_TRUE (juce::QMXSkiaComponent::updateChildNodes (root, {}, nodes));
+        EXPECT_EQ (nodes, walk (root));
+        // nothing new: no change reported, and the list keeps its storage
+        const auto* storage = nodes.data();
+        EXPECT_FALSE (juce::QMXSkiaComponent::updateChildNodes (root, {}, nodes));
+        EXPECT_EQ (nodes.data(), storage);
+        EXPECT_EQ (nodes, walk (root));
+    }
 }
 } // namespace
