@@ -5,6 +5,7 @@
 #include "HostTestSupport.h"
 
 #include "tests/signals/AllocationCounter.h"
+#include "tests/support/TestTime.h"
 #include "tools/pluginhost/KyrAudioSummary.h"
 #include "tools/pluginhost/KyrTestSignals.h"
 
@@ -93,11 +94,24 @@ TEST_P (HostProcess, ImpulseDelayedByTheReportedLatencyAtEveryRate)
             setPlain01 (*plugin, hqMode, hq);
             plugin->releaseResources();
             plugin->prepareToPlay (rate, 512);
-            // let an HQ swap settle, then report
+            // let an HQ swap settle, then report: the HQ graph is built on a thread of its own, which a
+            // loaded machine can keep busy for longer than any fixed stretch of audio takes to process
             juce::AudioBuffer<float> quiet (2, static_cast<int> (rate * 0.3));
             quiet.clear();
             processAll (*plugin, quiet, 512);
             pump (20);
+            if (hq > 0.0f)
+            {
+                EXPECT_TRUE (testsupport::waitFor (
+                    [&] {
+                        processAll (*plugin, quiet, 512);
+                        pump (20);
+                        return plugin->getLatencySamples() > 0;
+                    },
+                    30000, 0))
+                    << "the HQ graph never took over";
+            }
+            processAll (*plugin, quiet, 512);
             const int latency = plugin->getLatencySamples();
             auto impulse = kyr::host::makeTestSignal (kyr::host::TestSignal::impulse, 2, 4096, rate);
             const auto out = processAll (*plugin, impulse, 512);
