@@ -73,9 +73,8 @@ TEST (HostParameterTexts, KnownTextsBothWays)
     for (const auto& c : cases)
     {
         EXPECT_EQ (parameters[c.index]->getText (c.value, 64), juce::String (c.text)) << "index " << c.index;
-        // the definition reads the number a text starts with; a word reads as 0
-        const float expected = juce::String ("0123456789-+.").containsChar (c.text[0]) ? c.value : 0.0f;
-        EXPECT_NEAR (parameters[c.index]->getValueForText (c.text), expected, 1e-4) << "index " << c.index << " " << c.text;
+        // a parameter's own texts read back as their values, words ("On") as well as numbers
+        EXPECT_NEAR (parameters[c.index]->getValueForText (c.text), c.value, 1e-4) << "index " << c.index << " " << c.text;
     }
 }
 
