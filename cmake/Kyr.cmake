@@ -12,6 +12,27 @@ target_compile_definitions(kyr_options INTERFACE KYR_DATA_DIR="${KYR_DATA_DIR}")
 find_package(Threads REQUIRED)
 target_link_libraries(kyr_options INTERFACE Threads::Threads)
 
+# The time factor of the tests' deadlines (tests/support/TestTime.h), read from KYR_TEST_TIME_FACTOR
+# when the build is configured (scripts/test sets it from the core count), rounded up to a whole
+# number: ctest's own deadlines (the TIMEOUT of each test) stretch with it.
+set(KYR_TEST_TIME_FACTOR 1)
+if("$ENV{KYR_TEST_TIME_FACTOR}" MATCHES "^([0-9]+)(\\.[0-9]*)?$")
+  set(KYR_TEST_TIME_FACTOR ${CMAKE_MATCH_1})
+  if(CMAKE_MATCH_2 MATCHES "[1-9]")
+    math(EXPR KYR_TEST_TIME_FACTOR "${KYR_TEST_TIME_FACTOR} + 1")
+  endif()
+  if(KYR_TEST_TIME_FACTOR LESS 1)
+    set(KYR_TEST_TIME_FACTOR 1)
+  endif()
+endif()
+
+# kyr_test_timeout(<seconds> <out-var>): a ctest TIMEOUT of `seconds` on an idle machine, stretched
+# by the time factor.
+function(kyr_test_timeout seconds out)
+  math(EXPR scaled "${seconds} * ${KYR_TEST_TIME_FACTOR}")
+  set(${out} ${scaled} PARENT_SCOPE)
+endfunction()
+
 # kyr_add_library(<target> [DEPENDS libs...])
 # A static library of every .cpp below the calling folder (new files join without editing CMake).
 function(kyr_add_library target)
@@ -70,10 +91,38 @@ function(kyr_add_test_program target labels srcs depends)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE kyr_options ${depends} GTest::gtest GTest::gmock GTest::gtest_main)
   kyr_use_test_fft_wisdom(${target})
+  kyr_test_timeout(60 discovery_timeout)
+  kyr_test_timeout(600 timeout)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 600)
+    DISCOVERY_TIMEOUT ${discovery_timeout}
+    PROPERTIES LABELS "${labels}" TIMEOUT ${timeout})
+  kyr_tests_need("${labels}" ${target})
+endfunction()
+
+# kyr_tests_need(<labels> targets...)
+# The tests labelled with any of <labels> run these targets (programs, or tools and archives a test
+# command uses): kyr_tests_<label> builds them, so a preset that runs some labels only (the sanitizer
+# presets) builds what those tests need and nothing else. Every add_test outside the helpers here
+# names its targets through this.
+function(kyr_tests_need labels)
+  foreach(label ${labels})
+    set_property(GLOBAL APPEND PROPERTY KYR_TEST_LABELS ${label})
+    set_property(GLOBAL APPEND PROPERTY KYR_TESTS_NEED_${label} ${ARGN})
+  endforeach()
+endfunction()
+
+# One kyr_tests_<label> target per label, building everything the tests of that label run. Called once
+# at the end of the top-level CMakeLists.txt.
+function(kyr_add_test_label_targets)
+  get_property(labels GLOBAL PROPERTY KYR_TEST_LABELS)
+  list(REMOVE_DUPLICATES labels)
+  foreach(label ${labels})
+    get_property(needed GLOBAL PROPERTY KYR_TESTS_NEED_${label})
+    list(REMOVE_DUPLICATES needed)
+    add_custom_target(kyr_tests_${label})
+    add_dependencies(kyr_tests_${label} ${needed})
+  endforeach()
 endfunction()
 
 # kyr_add_text_test(<target> [DEPENDS libs...] [INCLUDES dirs...])
@@ -112,7 +161,9 @@ function(kyr_add_gl_test target)
   target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
   kyr_use_staged_fonts(${target} ${CMAKE_CURRENT_BINARY_DIR}/font-cache-gl)
   add_test(NAME ${target} COMMAND xvfb-run -a -s "-screen 0 ${ARG_SCREEN}x24" $<TARGET_FILE:${target}>)
-  set_tests_properties(${target} PROPERTIES LABELS gl TIMEOUT ${ARG_TIMEOUT})
+  kyr_test_timeout(${ARG_TIMEOUT} timeout)
+  set_tests_properties(${target} PROPERTIES LABELS gl TIMEOUT ${timeout})
+  kyr_tests_need(gl ${target})
 endfunction()
 
 # kyr_add_editor_gl_test(<target> SOURCES files... [LABEL label] [TIMEOUT s])
@@ -128,16 +179,23 @@ function(kyr_add_editor_gl_test target)
     set(ARG_TIMEOUT 600)
   endif()
   set(dir ${PROJECT_SOURCE_DIR}/tests/editorgl)
-  add_executable(${target} ${ARG_SOURCES} ${dir}/EditorGLHarness.cpp ${dir}/EditorWindow.cpp)
-  target_link_libraries(${target} PRIVATE kyr_options kyr_editor GTest::gtest GTest::gmock)
+  # the harness is compiled once and its objects go into every program on it
+  if(NOT TARGET kyr_editorgl_harness)
+    add_library(kyr_editorgl_harness OBJECT ${dir}/EditorGLHarness.cpp ${dir}/EditorWindow.cpp)
+    target_link_libraries(kyr_editorgl_harness PUBLIC kyr_options kyr_editor GTest::gtest GTest::gmock)
+    add_dependencies(kyr_editorgl_harness kyr_factory_preset_file)
+    target_include_directories(kyr_editorgl_harness PUBLIC ${dir})
+    target_compile_definitions(kyr_editorgl_harness PUBLIC KYR_EDITOR_ARTEFACTS="${CMAKE_BINARY_DIR}/artefacts/screenshots/editor"
+                                                           KYR_EDITOR_DATA_FOLDER="${CMAKE_BINARY_DIR}/generated-data")
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE kyr_editorgl_harness)
   kyr_use_test_fft_wisdom(${target})
-  add_dependencies(${target} kyr_factory_preset_file)
-  target_include_directories(${target} PRIVATE ${dir})
-  target_compile_definitions(${target} PRIVATE KYR_EDITOR_ARTEFACTS="${CMAKE_BINARY_DIR}/artefacts/screenshots/editor"
-                                               KYR_EDITOR_DATA_FOLDER="${CMAKE_BINARY_DIR}/generated-data")
   add_test(NAME ${target} COMMAND xvfb-run -a -s "-screen 0 3200x1200x24" $<TARGET_FILE:${target}>)
-  set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+  kyr_test_timeout(${ARG_TIMEOUT} timeout)
+  set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${timeout}
     ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${dir}/tsan.supp;LSAN_OPTIONS=suppressions=${dir}/lsan.supp")
+  kyr_tests_need(${ARG_LABEL} ${target})
 endfunction()
 
 # kyr_add_bench(<target> [DEPENDS libs...])

@@ -9,6 +9,7 @@
 #include "processor/state/QMXPresetController.h"
 #include "tests/platform/TemporaryFolder.h"
 #include "tests/processor/PresetTestProcessor.h"
+#include "tests/support/TestTime.h"
 
 #include <nlohmann/json.hpp>
 
@@ -130,25 +131,14 @@ struct BrowserShots : ::testing::Test
         frames (20);
     }
 
-    // polls the condition on the message thread for up to five seconds
-    bool eventually (std::function<bool()> condition)
-    {
-        for (int i = 0; i < 100; ++i)
-        {
-            bool done = false;
-            EXPECT_TRUE (onMessageThread ([&] { done = condition(); }));
-            if (done)
-                return true;
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        }
-        return false;
-    }
+    // polls the condition on the message thread for up to five seconds (times the time factor)
+    bool eventually (std::function<bool()> condition) { return glharness::waitOnMessageThread (condition, 5000); }
 
     static void xdotool (const std::string& arguments)
     {
         const auto command = "xdotool " + arguments;
         EXPECT_EQ (std::system (command.c_str()), 0) << command;
-        std::this_thread::sleep_for (std::chrono::milliseconds (60));
+        std::this_thread::sleep_for (testsupport::scaled (std::chrono::milliseconds (60)));
     }
 
     std::vector<std::string> userNames() const

@@ -6,6 +6,7 @@
 #include "RenderHost.h"
 
 #include "gui/controls/QMXControlPainter.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,15 @@ TEST (ControlsGL, BlankAndTypingControlsWithHoverMarkersFocusRingAndCaret)
         window.toFront (true);
         typing->grabKeyboardFocus();
     }));
-    juce::Thread::sleep (200);
+    // the window takes the focus once X has shown it
+    ASSERT_TRUE (testsupport::waitFor ([&] {
+        bool focused = false;
+        onMessageThread ([&] {
+            typing->grabKeyboardFocus();
+            focused = juce::Component::getCurrentlyFocusedComponent() == typing.get();
+        });
+        return focused;
+    }, 5000, 20));
     ASSERT_TRUE (onMessageThread ([&] {
         typing->grabKeyboardFocus();
         ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), typing.get());

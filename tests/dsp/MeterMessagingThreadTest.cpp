@@ -1,5 +1,6 @@
 #include "dsp/MeterMessaging.h"
 #include "tests/signals/AllocationCounter.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST (MeterMessagingThreads, ResubscribingWhileTheAudioThreadPublishes)
     meters.subscribeAudioBuffer (audioMeter, onAudio, 2, maxBlock);
     meters.open();
     const long storedBefore = storedCount.load();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::scaled (std::chrono::seconds (20));
     while (storedCount.load() < storedBefore + 3 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     stop = true;

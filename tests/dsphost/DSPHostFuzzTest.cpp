@@ -11,6 +11,7 @@
 #include "tests/dsphost/EffectHostRig.h"
 
 #include "definition/QMXParameterHelpers.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -43,10 +44,11 @@ struct GainHistory
     std::deque<std::pair<size_t, float>> values;
 };
 
-// False when the work thread has not finished within ten seconds: a swap that never ends.
+// False when the work thread has not finished within ten seconds (times the time factor): a swap that
+// never ends.
 bool waitForSwapWork (const KYRPublicDSP& host)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    const auto giveUp = std::chrono::steady_clock::now() + testsupport::scaled (std::chrono::seconds (10));
     while (host.isSwapPending() && ! host.isGraphReady() && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for (std::chrono::microseconds (100));
     return ! host.isSwapPending() || host.isGraphReady();

@@ -4,6 +4,7 @@
 
 #include "tests/dsphost/EffectHostRig.h"
 #include "tests/signals/AllocationCounter.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ struct SwapRig : DSPHostRig
     template <typename Done>
     bool runUntil (Done done, std::chrono::milliseconds limit = std::chrono::milliseconds (5000))
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
+        const auto end = std::chrono::steady_clock::now() + testsupport::scaled (limit);
         while (! done())
         {
             if (std::chrono::steady_clock::now() > end)
@@ -235,7 +236,7 @@ TEST (HQSwap, ReportedLatencyIsThePendingGraphsOnceItIsReadyAndSignalsComeInOrde
     rig.runConstant (1.0f, kBlock, kBlock);
     EXPECT_EQ (rig.host->getReportedLatency(), hq);
     rig.control->release();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    const auto end = std::chrono::steady_clock::now() + testsupport::scaled (std::chrono::seconds (5));
     while (! rig.host->isGraphReady() && rig.listener.events.empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     EXPECT_EQ (rig.host->getReportedLatency(), plain);
@@ -307,7 +308,7 @@ TEST (HQSwap, ProcessingSetParameterAndResetReturnWhileABuildIsHeld)
         rig.runConstant (1.0f, 4 * kBlock, kBlock);
         finished.set_value();
     });
-    const bool returned = done.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+    const bool returned = done.wait_for (testsupport::scaled (std::chrono::seconds (20))) == std::future_status::ready;
     const bool stillHeld = rig.control->isWaiting();
     rig.control->release();
     audio.join();
@@ -367,7 +368,7 @@ TEST (HQSwap, EffectGraphsBuiltAndFreedOnTheWorkThreadWhileAnotherThreadProcesse
                 ASSERT_TRUE (std::isfinite (rig.outputs[c][0]));
             std::this_thread::sleep_for (std::chrono::microseconds (100));
         }
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        const auto end = std::chrono::steady_clock::now() + testsupport::scaled (std::chrono::seconds (20));
         while ((rig.host->isSwapPending() || rig.host->isHQActive() != last) && std::chrono::steady_clock::now() < end)
         {
             rig.block (input.data(), kBlock, false);

@@ -4,6 +4,9 @@
 // restart.
 
 #include "tests/dsphost/DSPHostRig.h"
+#include "tests/support/TestTime.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,11 +33,12 @@ struct SineFeeder
             thread.join();
     }
 
+    // fails the test when the blocks have not come within ten seconds (times the time factor)
     void waitForBlocks (unsigned count)
     {
         const unsigned target = blocks.load() + count;
-        while (blocks.load() < target)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        if (! testsupport::waitFor ([&] { return blocks.load() >= target; }, 10000))
+            ADD_FAILURE() << "the feeder played " << blocks.load() << " of " << target << " blocks";
     }
 
     void restartMeasurement()

@@ -1,6 +1,7 @@
 #include "EditorGLHarness.h"
 
 #include "tests/support/GLDriverKeptLoaded.h"
+#include "tests/support/TestTime.h"
 #include "tests/support/XErrorHandler.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ bool onMessageThread (std::function<void()> step)
         step();
         done->signal();
     });
-    return done->wait (stepTimeoutMs);
+    return done->wait (testsupport::scaledMs (stepTimeoutMs));
 }
 
 bool onRenderThread (juce::OpenGLContext& context, std::function<void()> step)
@@ -40,19 +41,12 @@ bool onRenderThread (juce::OpenGLContext& context, std::function<void()> step)
         done->signal();
     },
                                false);
-    return done->wait (stepTimeoutMs);
+    return done->wait (testsupport::scaledMs (stepTimeoutMs));
 }
 
 bool waitUntil (std::function<bool()> condition, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return true;
+    return testsupport::waitFor (condition, timeoutMs, 5);
 }
 
 unsigned long nativeWindowOf (juce::Component& component)

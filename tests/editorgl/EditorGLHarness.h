@@ -15,7 +15,8 @@ namespace editorgl
 bool onMessageThread (std::function<void()> step);
 // runs the step on the context's render thread with the context current, and waits; false on a timeout
 bool onRenderThread (juce::OpenGLContext& context, std::function<void()> step);
-// polls the condition (on the calling thread) until it holds; false on a timeout
+// polls the condition (on the calling thread) until it holds; false when it still does not after
+// timeoutMs, stretched by the tests' time factor (tests/support/TestTime.h)
 bool waitUntil (std::function<bool()> condition, int timeoutMs = 20000);
 
 // the X window of a component on the desktop (0 when it has none)

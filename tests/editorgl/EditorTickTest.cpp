@@ -7,6 +7,7 @@
 
 #include "definition/QMXParameterTable.h"
 #include "gui/core/QMXShowingCache.h"
+#include "tests/support/TestTime.h"
 
 #include <algorithm>
 #include <functional>
@@ -120,7 +121,7 @@ TEST_F (EditorTick, RepaintIsAskedAtMostOncePerTickAndNeverWithinFourMillisecond
     open();
     auto& hooks = editor().mRenderHooks;
     // the frames asked for so far have finished; from here the time moves only by hand
-    juce::Thread::sleep (150);
+    juce::Thread::sleep (testsupport::scaledMs (150));
     const auto lastStart = editor().mLastRenderStart.load().time_since_epoch().count();
     frozenNs.store (lastStart);
     clockFrozen.store (true);
@@ -142,7 +143,7 @@ TEST_F (EditorTick, RepaintIsAskedAtMostOncePerTickAndNeverWithinFourMillisecond
     EXPECT_EQ (hooks.repaintRequests.load(), requests + 1);
     // a frame the context still draws on its own (slow on a loaded machine) finishes before the clock
     // moves on, so it cannot start after the move and count as the last frame
-    juce::Thread::sleep (150);
+    juce::Thread::sleep (testsupport::scaledMs (150));
     frozenNs += 10000000;
     tick();
     EXPECT_EQ (hooks.repaintRequests.load(), requests + 2);

@@ -3,6 +3,7 @@
 #include "editor/input/QMXKeyboardFocusTraverser.h"
 #include "editor/input/QMXMidiLearnOverlay.h"
 #include "tests/support/EditorFixture.h"
+#include "tests/support/MessagePump.h"
 #include "visuals/host/QMXSketchAbstract.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +42,7 @@ struct EditorInput : editortest::EditorFixture
         editor = makeEditor();
         editor->addToDesktop (0);
         editor->setVisible (true);
-        for (int i = 0; i < 200 && ! control (1).isEnabled(); ++i)
-        {
-            pumpMessages();
-            juce::Thread::sleep (10);
-        }
-        ASSERT_TRUE (control (1).isEnabled());
+        ASSERT_TRUE (testsupport::pumpMessagesUntil ([&] { return control (1).isEnabled(); }, 2000));
     }
 
     ~EditorInput() override

@@ -7,6 +7,7 @@
 #include "gui/buttons/QMXTextButton.h"
 #include "platform/canvas/QMXSurface.h"
 #include "tests/support/EditorFixture.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -135,11 +136,7 @@ TEST_F (EditorLearn, AControllerSentWhileDriveHasFocusIsLearned)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0);
     processor().processBlock (buffer, midi);
-    for (int i = 0; i < 50 && editor->mMidiMap.find (Type::controller, 7) != 1; ++i)
-    {
-        pumpMessages();
-        juce::Thread::sleep (10);
-    }
+    testsupport::pumpMessagesUntil ([&] { return editor->mMidiMap.find (Type::controller, 7) == 1; }, 2000);
     EXPECT_EQ (processor().getPluginState().getMidiMap().find (Type::controller, 7), 1);
     EXPECT_EQ (editor->mMidiMap.find (Type::controller, 7), 1);
     EXPECT_TRUE (editor->mMidiLearnActive) << "learning a binding does not end learn mode";
@@ -197,11 +194,7 @@ TEST_F (EditorLearn, DiagnosticsOfTheEditor)
     EXPECT_TRUE (text.endsWith ("Prefs Test: Passed\n"));
     EXPECT_TRUE (text.contains ("Presets: 2 (Factory), 0 (User)\n"));
     // this machine's adapter, or the renderer of the editor's OpenGL context (llvmpipe under Xvfb)
-    for (int i = 0; i < 200 && editor->mRenderHooks.rendererName.load() == nullptr; ++i)
-    {
-        pumpMessages();
-        juce::Thread::sleep (10);
-    }
+    testsupport::pumpMessagesUntil ([&] { return editor->mRenderHooks.rendererName.load() != nullptr; }, 2000);
     editor->getDiagnosticsInfo (true);
     EXPECT_FALSE (QMXDiagnostic::adapterText().isEmpty());
 }

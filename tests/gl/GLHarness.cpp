@@ -1,5 +1,6 @@
 #include "GLHarness.h"
 
+#include "tests/support/TestTime.h"
 #include "tests/support/XErrorHandler.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ bool onMessageThread (std::function<void()> step)
         step();
         done->signal();
     });
-    return done->wait (timeoutMs);
+    return done->wait (testsupport::scaledMs (timeoutMs));
 }
 
 bool onGLThread (std::function<void (juce::QMXOpenGLContext&)> step)
@@ -75,7 +76,15 @@ bool onGLThread (std::function<void (juce::QMXOpenGLContext&)> step)
         done->signal();
     },
                                 false);
-    return done->wait (timeoutMs);
+    return done->wait (testsupport::scaledMs (timeoutMs));
+}
+
+bool waitOnMessageThread (const std::function<bool()>& condition, int timeoutMs)
+{
+    return testsupport::waitFor ([&] {
+        bool holds = false;
+        return onMessageThread ([&] { holds = condition(); }) && holds;
+    }, timeoutMs, 10);
 }
 
 std::array<std::uint8_t, 4> readPixelTopDown (int x, int y)

@@ -26,6 +26,9 @@ constexpr int windowHeight = 240;
 bool onMessageThread (std::function<void()> step);
 // runs the step on the render thread with the context current and waits; false on a timeout
 bool onGLThread (std::function<void (juce::QMXOpenGLContext&)> step);
+// polls the condition on the message thread until it holds; false when it still does not after
+// timeoutMs, stretched by the tests' time factor (tests/support/TestTime.h)
+bool waitOnMessageThread (const std::function<bool()>& condition, int timeoutMs = 10000);
 
 // RGBA bytes of the default framebuffer at (x, y) counted from the window's top-left
 std::array<std::uint8_t, 4> readPixelTopDown (int x, int y);

@@ -2,6 +2,7 @@
 // repeated open and close, two instances at once, and host automation reaching the screen.
 
 #include "HostEditorSupport.h"
+#include "tests/support/TestTime.h"
 #include "tests/support/XErrorHandler.h"
 
 #include <gtest/gtest.h>
@@ -105,14 +106,23 @@ TEST_P (HostEditor, HostAutomationShowsOnScreen)
     pump (200);
     const auto before = capture (*editor);
     output->setValueNotifyingHost (1.0f);
-    pump (300);
-    const auto after = capture (*editor);
-    ASSERT_TRUE (before.isValid() && after.isValid());
-    ASSERT_EQ (before.getBounds(), after.getBounds());
+    ASSERT_TRUE (before.isValid());
+    juce::Image after;
     int changed = 0;
-    for (int y = 0; y < before.getHeight(); ++y)
-        for (int x = 0; x < before.getWidth(); ++x)
-            changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+    // until the change is on screen
+    testsupport::waitFor ([&] {
+        pump (50);
+        after = capture (*editor);
+        if (! after.isValid() || after.getBounds() != before.getBounds())
+            return false;
+        changed = 0;
+        for (int y = 0; y < before.getHeight(); ++y)
+            for (int x = 0; x < before.getWidth(); ++x)
+                changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+        return changed > 20;
+    }, 5000, 0);
+    ASSERT_TRUE (after.isValid());
+    ASSERT_EQ (before.getBounds(), after.getBounds());
     // the output control moved: some pixels, not the whole window
     EXPECT_GT (changed, 20);
     EXPECT_LT (changed, before.getWidth() * before.getHeight() / 4);

@@ -4,6 +4,7 @@
 #include "MouseEvents.h"
 #include "support/TextTestSupport.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -155,13 +156,13 @@ TEST_F (DelayedCall, AsyncFunctionWaitsItsWholeDelay)
         call.start (300);
     });
     EXPECT_GE (took, std::chrono::milliseconds (300));
-    EXPECT_LT (took, std::chrono::milliseconds (1500));
+    EXPECT_LT (took, testsupport::scaled (std::chrono::milliseconds (1500)));
 }
 
 TEST_F (DelayedCall, CallAfterDelayWaitsItsWholeDelay)
 {
     const auto took = runAfterAStall ([] (std::function<void()> f) { juce::QMXHelpers::callAfterDelay (300, std::move (f)); });
     EXPECT_GE (took, std::chrono::milliseconds (300));
-    EXPECT_LT (took, std::chrono::milliseconds (1500));
+    EXPECT_LT (took, testsupport::scaled (std::chrono::milliseconds (1500)));
 }
 } // namespace

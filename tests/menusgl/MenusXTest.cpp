@@ -9,12 +9,15 @@
 #include "gui/widgets/QMXTooltipClient.h"
 #include "gui/widgets/QMXTooltipWindow.h"
 
+#include "tests/support/TestTime.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
 using glharness::onMessageThread;
+using glharness::waitOnMessageThread;
 
 namespace
 {
@@ -25,6 +28,12 @@ bool isShowing (juce::Component* c)
     bool showing = false;
     onMessageThread ([&] { showing = c->isShowing(); });
     return showing;
+}
+
+bool menuIsOpen()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    return modal.getNumModalComponents() > 0 && modal.getModalComponent (0)->isShowing();
 }
 
 struct MenusX : ::testing::Test
@@ -40,9 +49,9 @@ struct MenusX : ::testing::Test
             focusHost->addToDesktop (0);
             focusHost->setVisible (true);
         });
-        sleepMs (200);
+        ASSERT_TRUE (waitOnMessageThread ([] { return focusHost->isShowing() && focusHost->getPeer() != nullptr; }));
         onMessageThread ([] { focusHost->grabKeyboardFocus(); });
-        sleepMs (200);
+        ASSERT_TRUE (waitOnMessageThread ([] { return focusHost->hasKeyboardFocus (true); }));
     }
     static void TearDownTestSuite()
     {
@@ -61,7 +70,7 @@ struct MenusX : ::testing::Test
             juce::PopupMenu::dismissAllActiveMenus();
             look.reset();
         });
-        sleepMs (100);
+        EXPECT_TRUE (waitOnMessageThread ([] { return ! menuIsOpen(); }));
     }
 
     void show (juce::PopupMenu& menu)
@@ -69,7 +78,7 @@ struct MenusX : ::testing::Test
         onMessageThread ([&] {
             menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 200, 150, 1, 1 }).withMinimumWidth (30));
         });
-        sleepMs (600);
+        EXPECT_TRUE (waitOnMessageThread (menuIsOpen));
     }
 
     std::shared_ptr<juce::QMXLookAndFeel> look;
@@ -118,8 +127,7 @@ TEST_F (MenusX, PopupWithHeaderDrawableRowAndDisabledRow)
     glharness::saveScreenshot ("popup-menu.png");
 
     onMessageThread ([] { juce::PopupMenu::dismissAllActiveMenus(); });
-    sleepMs (300);
-    EXPECT_FALSE (isShowing (header));
+    EXPECT_TRUE (waitOnMessageThread ([&] { return ! header->isShowing(); }));
 }
 
 TEST_F (MenusX, CustomRowClosesTheMenuAfterItsDelayOnly)
@@ -139,12 +147,21 @@ TEST_F (MenusX, CustomRowClosesTheMenuAfterItsDelayOnly)
         show (menu);
         ASSERT_TRUE (isShowing (row.get()));
         onMessageThread ([&] { row->mouseDown (kyr::menus::test::mouseEvent (*row, { 5.0f, 5.0f })); });
+        // not before its delay (an unscaled lower bound)
         sleepMs (400);
         EXPECT_TRUE (isShowing (row.get()));
-        sleepMs (1100);
-        EXPECT_EQ (isShowing (row.get()), delay == 0);
+        if (delay == 0)
+        {
+            // a row without a delay keeps the menu open: give a close every chance to show
+            sleepMs (1100);
+            EXPECT_TRUE (isShowing (row.get()));
+        }
+        else
+        {
+            EXPECT_TRUE (waitOnMessageThread ([&] { return ! row->isShowing(); }));
+        }
         onMessageThread ([] { juce::PopupMenu::dismissAllActiveMenus(); });
-        sleepMs (200);
+        EXPECT_TRUE (waitOnMessageThread ([] { return ! menuIsOpen(); }));
     }
 }
 
@@ -175,7 +192,7 @@ TEST_F (MenusX, TooltipAppearsOverAComponentAfterTheDelay)
         tipWindow = std::make_unique<juce::QMXTooltipWindow>();
         tipWindow->setOpaque (false);
     });
-    sleepMs (300);
+    ASSERT_TRUE (waitOnMessageThread ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
     // the pointer is moved, and the move is handed to the window as X would (Xvfb sends no motion event
     // for a warped pointer)
     onMessageThread ([&] {
@@ -189,13 +206,7 @@ TEST_F (MenusX, TooltipAppearsOverAComponentAfterTheDelay)
     onMessageThread ([&] { early = tipWindow->isVisible(); });
     EXPECT_FALSE (early);
 
-    bool visible = false;
-    for (int i = 0; i < 40 && ! visible; ++i)
-    {
-        sleepMs (100);
-        onMessageThread ([&] { visible = tipWindow->isVisible(); });
-    }
-    EXPECT_TRUE (visible);
+    EXPECT_TRUE (waitOnMessageThread ([&] { return tipWindow->isVisible(); }));
     juce::Rectangle<int> tipBounds;
     onMessageThread ([&] { tipBounds = tipWindow->getScreenBounds(); });
     // below right of the mouse
@@ -241,7 +252,9 @@ TEST_F (MenusX, AsyncFunctionRunsOnceAndNeverAfterItIsDestroyed)
         dropped->start (30);
         dropped.reset();
     });
-    sleepMs (400);
+    EXPECT_TRUE (testsupport::waitFor ([&] { return runs.load() > 0; }, 5000));
+    // both were due at the same time: a dropped call that still ran would have by now
+    sleepMs (100);
     EXPECT_EQ (runs.load(), 1);
     onMessageThread ([&] { EXPECT_FALSE (once->isTimerRunning()); once.reset(); });
 }

@@ -1,5 +1,6 @@
 #include "platform/FourierTransform.h"
 #include "platform/FourierWisdom.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -151,8 +152,7 @@ TEST (FourierWisdom, MissingFilesStartADetachedBuildThatLaterTransformsPickUp)
     // estimate plans meanwhile; the files appear when the background process is done
     expectRoundTrip (256);
     const auto file = fourierWisdomFile (folder.path.string(), false);
-    for (int i = 0; i < 3000 && ! fs::exists (file); ++i) // a low-priority process on a busy machine
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    testsupport::waitFor ([&] { return fs::exists (file); }, 300000, 100); // a low-priority process on a busy machine
     ASSERT_TRUE (fs::exists (fourierWisdomFile (folder.path.string(), true)));
     ASSERT_TRUE (fs::exists (file));
     EXPECT_FALSE (wisdomCovers (256));

@@ -1,6 +1,7 @@
 #include "processor/QMXLockFreeAsyncUpdateQueue.h"
 
 #include "tests/signals/AllocationCounter.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,10 @@ struct CountingQueue : QMXLockFreeAsyncUpdateQueue
     std::vector<int> ran;
 };
 
-// Dispatches JUCE messages on this thread until done() holds or a generous time has passed.
+// Dispatches JUCE messages on this thread until done() holds or a generous time (by default, times the
+// time factor) has passed.
 template <typename Done>
-bool pumpUntil (Done done, std::chrono::milliseconds limit = std::chrono::milliseconds (5000))
+bool pumpUntil (Done done, std::chrono::milliseconds limit = testsupport::scaled (std::chrono::milliseconds (5000)))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (! done())
@@ -86,7 +88,7 @@ TEST (AsyncUpdateQueue, PostAllocatesNothing)
         const auto afterPosts = AllocationCounter::newCalls();
         EXPECT_EQ (afterPosts, before) << "round " << round;
         // Each round's first post must have woken the worker.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        const auto end = std::chrono::steady_clock::now() + testsupport::scaled (std::chrono::seconds (5));
         while (requests.load() < round + 1 && std::chrono::steady_clock::now() < end)
             std::this_thread::yield();
         EXPECT_EQ (requests.load(), round + 1);
@@ -103,7 +105,7 @@ TEST (AsyncUpdateQueue, PostsWakeTheWorkThreadOncePerUpdate)
     std::atomic<int> requests { 0 };
     QMXLockFreeAsyncUpdateQueue queue ([&requests] (QMXLockFreeAsyncUpdateQueue&) { ++requests; });
     const auto waitForRequests = [&requests] (int n) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        const auto end = std::chrono::steady_clock::now() + testsupport::scaled (std::chrono::seconds (5));
         while (requests.load() < n && std::chrono::steady_clock::now() < end)
             std::this_thread::yield();
     };

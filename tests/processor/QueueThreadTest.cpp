@@ -1,6 +1,7 @@
 #include "processor/QMXLockFreeAsyncUpdateQueue.h"
 #include "processor/QMXLockFreeCallQueue.h"
 #include "processor/QMXTripleBuffer.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST (CallQueueThreads, ProducerAndConsumerKeepCallOrder)
     });
 
     Sink sink;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    const auto end = std::chrono::steady_clock::now() + testsupport::scaled (std::chrono::seconds (60));
     while (sink.expected < total && std::chrono::steady_clock::now() < end)
         queue.run (&sink);
     producer.join();
@@ -103,10 +104,10 @@ TEST (AsyncUpdateQueueThreads, PostNeverWaitsForTheWorkThread)
             queue.handleAsyncUpdate();
         }
     });
-    const bool returned = poster.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    const bool returned = poster.wait_for (testsupport::scaled (std::chrono::seconds (10))) == std::future_status::ready;
     release.store (true);
     poster.wait();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    const auto end = std::chrono::steady_clock::now() + testsupport::scaled (std::chrono::seconds (5));
     while (requests.load() == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::yield();
 

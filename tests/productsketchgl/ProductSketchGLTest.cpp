@@ -12,6 +12,7 @@
 #include "gui/buttons/QMXSketchControl.h"
 #include "gui/core/QMXRenderTarget.h"
 #include "processor/QMXAudioProcessor.h"
+#include "tests/support/TestTime.h"
 #include "visuals/host/QMXSketchPublic.h"
 #include "visuals/SkiaCanvasWithBackingTexture.h"
 #include "visuals/meters/KYRControlTrack.h"
@@ -392,8 +393,13 @@ TEST_F (ProductSketchGL, BasicPageMetersTitleAndDimming)
     };
     const int atZero = coverage();
     setPlain (2, 200.0f);
-    frames (3);
-    const int atFull = coverage();
+    // frames until the title shows the new value (later on a loaded machine)
+    int atFull = atZero;
+    testsupport::waitFor ([&] {
+        frames (1);
+        atFull = coverage();
+        return std::abs (atFull - atZero) > 200;
+    }, 5000, 0);
     EXPECT_GT (atZero, 1000);
     EXPECT_GT (std::abs (atFull - atZero), 200) << atZero << " " << atFull;
 

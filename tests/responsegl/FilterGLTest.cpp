@@ -10,6 +10,7 @@
 #include "gui/core/QMXRenderTarget.h"
 #include "tests/dsphost/DSPHostRig.h"
 #include "tests/sketchhost/HostFixture.h"
+#include "tests/support/TestTime.h"
 #include "visuals/meters/KYRColorBars.h"
 #include "visuals/meters/KYRLevelIndicator.h"
 #include "visuals/response/KYR6102FilterDisplay.h"
@@ -240,7 +241,9 @@ TEST_F (FilterDisplayGL, DrawsTheGroupAndDragsTheLowBand)
 {
     lastValues.fill (-1.0f);   // the first tick hands every value over
     feeder = std::make_unique<PinkFeeder> (*dsp);
-    for (int i = 0; i < 40; ++i)
+    // at least 40 frames, and on until the feeder has played 20 blocks (later on a loaded machine)
+    const auto giveUp = std::chrono::steady_clock::now() + testsupport::scaled (std::chrono::milliseconds (10000));
+    for (int i = 0; i < 40 || (feeder->blocks.load() <= 20 && std::chrono::steady_clock::now() < giveUp); ++i)
     {
         frame();
         std::this_thread::sleep_for (std::chrono::milliseconds (16));

@@ -8,6 +8,7 @@
 
 #include "gui/core/QMXLookAndFeel.h"
 #include "gui/sliders/QMXIndexedControl.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +18,11 @@
 #include <thread>
 
 using glharness::onMessageThread;
+using glharness::waitOnMessageThread;
 
 namespace
 {
 constexpr int tubeMode = 3;
-
-void sleepMs (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
-
-// polls the condition on the message thread until it holds; false after timeoutMs
-bool waitOnMessageThread (const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    do
-    {
-        bool holds = false;
-        if (onMessageThread ([&] { holds = condition(); }) && holds)
-            return true;
-        sleepMs (20);
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
-}
 
 // the pop-up menu's window (JUCE names it "menu")
 juce::Component* findMenuWindow()
@@ -145,7 +131,7 @@ TEST (ChoiceMenuX, TheMenuOpensOverItsControlTickedAndAClickedRowSetsTheMode)
     ASSERT_TRUE (onMessageThread ([&] { target = rows[4]->getScreenBounds().getCentre(); }));
     // the menu highlights the row under the pointer and watches the button on a timer: the pointer
     // settles before the press, and the press lasts a few of its ticks
-    ASSERT_TRUE (xclick::clickAt (target.x, target.y, 300, 600));
+    ASSERT_TRUE (xclick::clickAt (target.x, target.y, testsupport::scaledMs (300), testsupport::scaledMs (600)));
     // (a wrong row times out here and shows below)
     EXPECT_TRUE (waitOnMessageThread ([&] { return control->getMenuOpenCount() == 0 && owner->plain (tubeMode) == 4.0f; }));
 

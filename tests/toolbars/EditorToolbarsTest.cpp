@@ -228,8 +228,7 @@ TEST_F (EditorToolbars, TheLabelFollowsTheControllersSignals)
 
     controller.setModified (true);
     EXPECT_FALSE (toolbar.isShownModified());
-    toolbartest::pumpMessages (450);
-    EXPECT_TRUE (toolbar.isShownModified());
+    EXPECT_TRUE (testsupport::pumpMessagesUntil ([&] { return toolbar.isShownModified(); }, 3000));
 
     toolbar.getButton (7).stopAnimations();
     controller.selectPreset (1, 1, true);

@@ -348,14 +348,13 @@ TEST_F (PresetLabel, BecomingModifiedShowsAfterTheDelay)
     main.setPresetModified (true);
     EXPECT_FALSE (main.isShownModified());
     EXPECT_TRUE (main.isLabelTimerRunning());
-    while (! main.isShownModified() && std::chrono::steady_clock::now() - start < std::chrono::seconds (3))
-        pumpMessages (5);
+    testsupport::pumpMessagesUntil ([&] { return main.isShownModified(); }, 3000);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE (main.isShownModified());
     // the whole delay passes even where JUCE's timer thread fires a fresh timer early (seen on a loaded
     // machine: after 66, 195 and 263 ms of 300)
     EXPECT_GE (elapsed, std::chrono::milliseconds (QMXMainToolbar::modifiedLabelDelayMs));
-    EXPECT_LE (elapsed, std::chrono::milliseconds (1000));
+    EXPECT_LE (elapsed, testsupport::scaled (std::chrono::milliseconds (1000)));
 }
 
 TEST_F (PresetLabel, ReturningWithinTheDelayStaysRegularAndUnmodifiedShowsAtOnce)
@@ -368,9 +367,7 @@ TEST_F (PresetLabel, ReturningWithinTheDelayStaysRegularAndUnmodifiedShowsAtOnce
     EXPECT_EQ (main.getButton (7).getEntry (0), before) << "the label was never rebuilt";
 
     main.setPresetModified (true);
-    for (int waited = 0; waited < 3000 && ! main.isShownModified(); waited += 50)
-        pumpMessages (50);
-    ASSERT_TRUE (main.isShownModified());
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&] { return main.isShownModified(); }, 3000));
     main.setPresetModified (false);
     EXPECT_FALSE (main.isShownModified()) << "at once";
 }

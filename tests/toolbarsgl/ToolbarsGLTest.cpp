@@ -89,7 +89,11 @@ TEST_F (ToolbarsGL, ClickingNextPresetChangesTheLabelOnScreen)
         return now != before;
     }));
     // the press animation has run its course
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (waitUntil ([&] {
+        bool animating = true;
+        onMessageThread ([&] { animating = toolbar.getButton (7).getPainter()->animators[juce::QMXTextButton::Painter::press].running.load() != 0; });
+        return ! animating;
+    }));
     ASSERT_TRUE (window.waitForFrames (4));
     const auto second = window.capture ("next-preset-after.png");
     ASSERT_TRUE (second.isValid());

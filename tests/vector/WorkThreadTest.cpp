@@ -1,4 +1,5 @@
 #include "vector/KYRSingleFunctionWorkThread.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -185,7 +186,7 @@ TEST (KYRSingleFunctionWorkThread, TryTriggerNeverWaitsForARunningJob)
     bool secondTaken = false, thirdTaken = true;
     KYRSingleFunctionWorkThread::Job third = [&] { ran += 10; };
     std::thread runner;
-    const bool quick = returnsWithin (2s, [&] {
+    const bool quick = returnsWithin (testsupport::scaled (2s), [&] {
         secondTaken = worker.tryTrigger ([&ran] { ran += 1; });
         thirdTaken = worker.tryTrigger (third);
     }, runner);
@@ -225,7 +226,8 @@ TEST (KYRSingleFunctionWorkThread, JobHandedOverButNotStartedWhenStopIsSetNeverR
 
     // the destructor sets stop while the first job still runs and the second one waits in the slot
     std::thread destroyer ([&] { worker.reset(); });
-    std::this_thread::sleep_for (100ms);
+    // the stop flag shows nowhere outside: the destroyer gets time to reach it (more on a loaded machine)
+    std::this_thread::sleep_for (testsupport::scaled (100ms));
     gate.open.set_value();
     destroyer.join();
     EXPECT_FALSE (waitingJobRan.load());

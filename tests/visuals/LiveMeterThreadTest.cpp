@@ -5,6 +5,7 @@
 #include "dsp/QMSketchAudioParams.h"
 #include "tests/dsphost/DSPHostRig.h"
 #include "tests/dsphost/SineFeeder.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -70,12 +71,14 @@ void subscribe (MeterMessaging& meters, const std::shared_ptr<Recorder>& recorde
     }, 2u);
 }
 
-// Dispatches at 60 Hz for the given time.
-void dispatchFor (MeterMessaging& meters, std::chrono::milliseconds duration)
+// Dispatches at 60 Hz for the given time, and then on until enough() holds or a deadline (times the
+// time factor) has passed.
+void dispatchFor (MeterMessaging& meters, std::chrono::milliseconds duration, const std::function<bool()>& enough = [] { return true; })
 {
     const auto end = Clock::now() + duration;
+    const auto giveUp = end + testsupport::scaled (std::chrono::milliseconds (10000));
     auto next = Clock::now();
-    while (Clock::now() < end)
+    while (Clock::now() < end || (! enough() && Clock::now() < giveUp))
     {
         meters.dispatch();
         next += kFrame;
@@ -99,7 +102,10 @@ TEST (LiveMeterFeed, RealHostFeedsInputCalibrationAndGainReductionMeters)
     SineFeeder feeder (rig, kBlock, kRate);
     feeder.waitForBlocks (10);   // the gain ramps settle within 100 ms
     meters->open();
-    dispatchFor (*meters, std::chrono::milliseconds (500));
+    // the feeder plays at real-time pace: on a loaded machine the 20 blocks can take longer than 500 ms
+    dispatchFor (*meters, std::chrono::milliseconds (500), [&] {
+        return recorder->inputPeaksDb.size() >= 20 && recorder->calibration.size() >= 20 && recorder->reductionEntries >= 20;
+    });
 
     ASSERT_GE (recorder->inputPeaksDb.size(), 20u);
     for (size_t i = 0; i < recorder->inputPeaksDb.size(); ++i)
@@ -118,9 +124,9 @@ TEST (LiveMeterFeed, RealHostFeedsInputCalibrationAndGainReductionMeters)
     EXPECT_EQ (recorder->reductionNotUnity, 0u);
     EXPECT_FALSE (meters->hasOverflow());
 
-    // A stall of one second: every ring overflows, and the next dispatch shows only the newest entry.
+    // A stall of a second or more: every ring overflows, and the next dispatch shows only the newest entry.
     std::this_thread::sleep_for (std::chrono::seconds (1));
-    EXPECT_TRUE (meters->hasOverflow());
+    EXPECT_TRUE (testsupport::waitFor ([&] { return meters->hasOverflow(); }, 10000));
     const size_t inputBefore = recorder->inputPeaksDb.size(), calibrationBefore = recorder->calibration.size();
     const unsigned reductionBefore = recorder->reductionEntries;
     meters->dispatch();

@@ -4,6 +4,7 @@
 #include "definition/QMXParameterHelpers.h"
 #include "definition/QMXParameterTable.h"
 #include "definition/QMXProductTables.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ constexpr unsigned drive = 1;
 
 bool run (const juce::String& command) { return std::system (command.toRawUTF8()) == 0; }
 
-void sleepMs (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
+// paces X input and lets a menu draw: longer on a loaded machine
+void sleepMs (int ms) { std::this_thread::sleep_for (testsupport::scaled (std::chrono::milliseconds (ms))); }
 
 // the open menu's window, or null (message thread)
 juce::Component* openMenuWindow()

@@ -3,6 +3,7 @@
 #include "GLHarness.h"
 #include "editor/diagnostics/QMXDiagnostic.h"
 #include "gui/core/QMXLookAndFeel.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <thread>
 
 using glharness::onMessageThread;
+using glharness::waitOnMessageThread;
 
 namespace
 {
@@ -65,9 +67,9 @@ TEST (DiagnosticsMenuX, LiveItemCopiesAndClosesLater)
         focusHost->addToDesktop (0);
         focusHost->setVisible (true);
     });
-    sleepMs (200);
+    ASSERT_TRUE (waitOnMessageThread ([&] { return focusHost->isShowing() && focusHost->getPeer() != nullptr; }));
     onMessageThread ([&] { focusHost->grabKeyboardFocus(); });
-    sleepMs (200);
+    ASSERT_TRUE (waitOnMessageThread ([&] { return focusHost->hasKeyboardFocus (true); }));
 
     auto dsp = std::make_shared<QMXCPUUsage>();
     auto gpu = std::make_shared<QMXCPUUsage>();
@@ -90,30 +92,25 @@ TEST (DiagnosticsMenuX, LiveItemCopiesAndClosesLater)
     EXPECT_TRUE (gpu->isEnabled());
     EXPECT_GT (content->getWidth(), 100);
     EXPECT_GT (content->getHeight(), 100);
-    sleepMs (700);
 
     const auto text = [&] {
         juce::String joined;
         onMessageThread ([&] { joined = QMXDiagnostic::joinRuns (content->runs); });
         return joined;
     };
-    bool showing = false;
-    onMessageThread ([&] { showing = row->isShowing(); });
-    ASSERT_TRUE (showing);
-    EXPECT_TRUE (text().contains ("DSP Usage: Loading...")) << text();
+    ASSERT_TRUE (waitOnMessageThread ([&] { return row->isShowing(); }));
+    bool showing = true;
+    // no audio has run yet
+    EXPECT_TRUE (testsupport::waitFor ([&] { return text().contains ("DSP Usage: Loading..."); }, 5000, 20)) << text();
     glharness::saveScreenshot ("diagnostics-loading.png");
 
     FakeAudio dspAudio (dsp), gpuAudio (gpu);
     dspAudio.start();
     gpuAudio.start();
-    bool measured = false;
-    for (int i = 0; i < 40 && ! measured; ++i)
-    {
-        sleepMs (100);
+    EXPECT_TRUE (testsupport::waitFor ([&] {
         const auto now = text();
-        measured = ! now.contains ("Loading...") && now.contains ("%\n");
-    }
-    EXPECT_TRUE (measured) << text();
+        return ! now.contains ("Loading...") && now.contains ("%\n");
+    }, 4000, 100)) << text();
     glharness::saveScreenshot ("diagnostics.png");
 
     const auto start = juce::Time::getMillisecondCounter();
@@ -128,7 +125,7 @@ TEST (DiagnosticsMenuX, LiveItemCopiesAndClosesLater)
     EXPECT_TRUE (copied);
     EXPECT_TRUE (showing);
     glharness::saveScreenshot ("diagnostics-copied.png");
-    while (showing && juce::Time::getMillisecondCounter() - start < 4000)
+    while (showing && juce::Time::getMillisecondCounter() - start < static_cast<juce::uint32> (testsupport::scaledMs (4000)))
     {
         sleepMs (20);
         onMessageThread ([&] { showing = row->isShowing(); });
@@ -137,7 +134,7 @@ TEST (DiagnosticsMenuX, LiveItemCopiesAndClosesLater)
     EXPECT_FALSE (showing);
     EXPECT_GE (closedAfter, QMXDiagnostic::closeDelayMs);
     // the upper bound leaves room for the screenshot taken above and a loaded machine (1430 ms seen)
-    EXPECT_LE (closedAfter, 2500);
+    EXPECT_LE (closedAfter, testsupport::scaledMs (2500));
 
     dspAudio.stop();
     gpuAudio.stop();
