@@ -131,9 +131,23 @@ TEST (ChoiceMenuX, TheMenuOpensOverItsControlTickedAndAClickedRowSetsTheMode)
     ASSERT_TRUE (onMessageThread ([&] { target = rows[4]->getScreenBounds().getCentre(); }));
     // the menu highlights the row under the pointer and watches the button on a timer: the pointer
     // settles before the press, and the press lasts a few of its ticks
-    ASSERT_TRUE (xclick::clickAt (target.x, target.y, testsupport::scaledMs (300), testsupport::scaledMs (600)));
+    const auto clickTarget = [&] { return xclick::clickAt (target.x, target.y, testsupport::scaledMs (300), testsupport::scaledMs (600)); };
+    const auto taken = [&] { return control->getMenuOpenCount() == 0 && owner->plain (tubeMode) == 4.0f; };
+    ASSERT_TRUE (clickTarget());
     // (a wrong row times out here and shows below)
-    EXPECT_TRUE (waitOnMessageThread ([&] { return control->getMenuOpenCount() == 0 && owner->plain (tubeMode) == 4.0f; }));
+    bool took = waitOnMessageThread (taken, 5000);
+    // The menu highlights a row only when its own mouse handling has seen the pointer over it; on a
+    // loaded machine the press can come before that, and the menu then stays open with nothing
+    // chosen. Such a click is made again, once: a wrong row, a second gesture or a menu that closed
+    // without choosing still fails below.
+    bool untouched = false;
+    ASSERT_TRUE (onMessageThread ([&] { untouched = ! took && control->getMenuOpenCount() == 1 && owner->plain (tubeMode) == 2.0f && owner->host.events.empty(); }));
+    if (untouched)
+    {
+        ASSERT_TRUE (clickTarget());
+        took = waitOnMessageThread (taken);
+    }
+    EXPECT_TRUE (took);
 
     EXPECT_FLOAT_EQ (owner->plain (tubeMode), 4.0f);
     int begins = 0, ends = 0;
