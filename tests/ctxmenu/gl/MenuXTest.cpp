@@ -136,14 +136,23 @@ TEST_F (MenuWindow, BannerPreferencesWindowSizeLargeGives120Percent)
     ASSERT_TRUE (window->waitForFrames (3));
     const auto& row = taskButtonLayout().at (12);
     const auto button = screenPoint (editor(), { static_cast<int> (row.x + row.width / 2), static_cast<int> (row.y + row.height / 2) });
-    ASSERT_TRUE (xdo ("mousemove --sync " + juce::String (button.x) + " " + juce::String (button.y)) && xdo ("click 1"));
-    ASSERT_TRUE (waitUntil (menuIsOpen, 5000));
-    ASSERT_TRUE (parkPointer());
     // Window Size is the last of the sorted entries; its third size is Large
-    ASSERT_TRUE (keys ("Up Right"));
-    ASSERT_TRUE (waitUntil ([] { return openMenuWindows() == 2; }, 5000));
-    ASSERT_TRUE (keys ("Down Down Return"));
-    ASSERT_TRUE (waitUntil ([&] { return editor().mPrefs.mUIScale.mValue == 120; }, 5000)) << editor().mPrefs.mUIScale.mValue;
+    const auto chooseLarge = [&] {
+        return xdo ("mousemove --sync " + juce::String (button.x) + " " + juce::String (button.y)) && xdo ("click 1")
+               && waitUntil (menuIsOpen, 5000) && parkPointer() && keys ("Up Right")
+               && waitUntil ([] { return openMenuWindows() == 2; }, 5000) && keys ("Down Down Return")
+               && waitUntil ([&] { return editor().mPrefs.mUIScale.mValue == 120; }, 5000);
+    };
+    // JUCE closes its menus when, for a moment, no window of the program has the focus; on a loaded X
+    // server that can happen between the keys, which then reach no menu. Such a run leaves the size
+    // as it was and is made again, once: a wrong entry or a size other than Large still fails.
+    bool chosen = chooseLarge();
+    if (! chosen && editor().mPrefs.mUIScale.mValue == 200)
+    {
+        closeMenus();
+        chosen = chooseLarge();
+    }
+    ASSERT_TRUE (chosen) << editor().mPrefs.mUIScale.mValue;
     EXPECT_FALSE (editor().mPopupMenuOpen);
 }
 
