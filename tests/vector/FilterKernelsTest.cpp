@@ -273,20 +273,25 @@ TEST_P (FilterKernels, ConvolutionOfAnImpulseReproducesTheTaps)
     }
 }
 
-// Outputs computed several vectors at a time are the sums a call of one vector of outputs gives.
+// Outputs computed several vectors at a time are the sums a call of one vector of outputs gives, for
+// every size of the last group (one to four vectors after whole groups of four, and alone).
 template <class T>
 void checkConvGrouping (const KYRSIMD& simd, unsigned lanes)
 {
-    const unsigned nOut = 9 * lanes, nTaps = 37;
-    const auto x = randomVector<T> (nOut + nTaps, 3);
-    const auto h = randomVector<T> (nTaps, 4);
-    std::vector<T> all (nOut), one (lanes);
-    simd.vConv (x.data(), 1, h.data() + nTaps - 1, -1, all.data(), 1, nOut, nTaps);
-    for (unsigned i = 0; i < nOut; i += lanes)
+    constexpr unsigned nTaps = 37;
+    for (unsigned vectors : { 2u, 3u, 9u, 10u, 11u, 12u })
     {
-        simd.vConv (x.data() + i, 1, h.data() + nTaps - 1, -1, one.data(), 1, lanes, nTaps);
-        for (unsigned k = 0; k < lanes; ++k)
-            ASSERT_TRUE (sameValue (all[i + k], one[k])) << "output " << i + k;
+        const unsigned nOut = vectors * lanes;
+        const auto x = randomVector<T> (nOut + nTaps, 3);
+        const auto h = randomVector<T> (nTaps, 4);
+        std::vector<T> all (nOut), one (lanes);
+        simd.vConv (x.data(), 1, h.data() + nTaps - 1, -1, all.data(), 1, nOut, nTaps);
+        for (unsigned i = 0; i < nOut; i += lanes)
+        {
+            simd.vConv (x.data() + i, 1, h.data() + nTaps - 1, -1, one.data(), 1, lanes, nTaps);
+            for (unsigned k = 0; k < lanes; ++k)
+                ASSERT_TRUE (sameValue (all[i + k], one[k])) << vectors << " vectors, output " << i + k;
+        }
     }
 }
 

@@ -139,8 +139,10 @@ struct FilterKernels
     // out[i] = sum over k < nTaps of x[i + k] h[k hStride], hStride +1 (correlation) or -1 (h
     // points at the last tap: convolution). x and out are contiguous; their strides are not read.
     // Each vector of outputs (512-bit in KYRAVX512F) accumulates the taps in order with each tap
-    // broadcast (four vectors at a time where there are four); the outputs after the last whole vector
-    // are summed one by one, taps four at a time.
+    // broadcast (four vectors at a time, and the last two or three vectors together, so that short
+    // calls of a few vectors still run independent chains side by side; every output gets the same sum
+    // whatever the grouping); the outputs after the last whole vector are summed one by one, taps four
+    // at a time.
     template <class T>
     static void vConv (const T* x, int, const T* h, int hStride, T* out, int, unsigned nOut, unsigned nTaps)
     {
@@ -152,8 +154,13 @@ struct FilterKernels
         int i = 0;
         for (; i < mGroups; i += int (X::lanes * G))
             convGroup<X, G> (x, h, hs, out, i, nTaps);
-        for (; i < m; i += int (X::lanes))
-            convGroup<X, 1> (x, h, hs, out, i, nTaps);
+        switch ((m - i) / int (X::lanes))
+        {
+            case 3: convGroup<X, 3> (x, h, hs, out, i, nTaps); break;
+            case 2: convGroup<X, 2> (x, h, hs, out, i, nTaps); break;
+            case 1: convGroup<X, 1> (x, h, hs, out, i, nTaps); break;
+            default: break;
+        }
         for (int i = m; i < int (nOut); ++i)
         {
             const T* xi = x + i;
