@@ -1,5 +1,6 @@
 #include "dsp/KYRDirectConvolver.h"
 
+#include "vector/KYRSIMD.h"
 #include "vector/vKYR_Functions.h"
 
 #include <algorithm>
@@ -40,11 +41,13 @@ void KYRDirectConvolver<T>::process (const T* const* in, unsigned numIn, T* cons
     {
         const unsigned effective = mImpulse.mEffectiveLength;
         const T* lastTap = mImpulse.mTaps.data + effective - 1;
-        for (unsigned c = 0; c < numOutput; ++c)
-        {
-            const T* x = mHistory.getReadPointer (c) + length + 1 - effective;
-            vKYR_vConv (x, lastTap, -1, out[c], n, effective);
-        }
+        const auto history = [&] (unsigned c) { return mHistory.getReadPointer (c) + length + 1 - effective; };
+        // channels in pairs: a small block is too short to keep the multiply-adds busy one channel at a time
+        unsigned c = 0;
+        for (; c + 1 < numOutput; c += 2)
+            vKYR_simd()->vConvPair (history (c), history (c + 1), lastTap, -1, out[c], out[c + 1], n, effective);
+        if (c < numOutput)
+            vKYR_vConv (history (c), lastTap, -1, out[c], n, effective);
     }
     shiftHistory (n);
 }

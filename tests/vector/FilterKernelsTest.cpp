@@ -301,6 +301,39 @@ TEST_P (FilterKernels, ConvolutionGivesTheSameSumsInGroupsOfVectors)
     checkConvGrouping<double> (*mSimd, GetParam().wideBytes / 8);
 }
 
+// Two signals convolved in one pass give each signal's vConv sums exactly, whatever the grouping.
+template <class T>
+void checkConvPair (const KYRSIMD& simd, unsigned lanes)
+{
+    for (unsigned nOut : { 1u, lanes - 1, lanes, 2 * lanes + 3, 4 * lanes, 7 * lanes + 1 })
+        for (unsigned nTaps : { 0u, 5u, 37u })
+            for (int hStride : { 1, -1 })
+            {
+                SCOPED_TRACE ("nOut=" + std::to_string (nOut) + " nTaps=" + std::to_string (nTaps)
+                              + " hStride=" + std::to_string (hStride));
+                const auto x0 = randomVector<T> (nOut + nTaps, 11), x1 = randomVector<T> (nOut + nTaps, 12);
+                const auto taps = randomVector<T> (nTaps + 1, 13);
+                const T* h = hStride > 0 ? taps.data() : taps.data() + (nTaps > 0 ? nTaps - 1 : 0);
+                std::vector<T> pair0 (nOut + 1, T (-99)), pair1 (nOut + 1, T (-99)), one0 (nOut), one1 (nOut);
+                simd.vConvPair (x0.data(), x1.data(), h, hStride, pair0.data(), pair1.data(), nOut, nTaps);
+                simd.vConv (x0.data(), 1, h, hStride, one0.data(), 1, nOut, nTaps);
+                simd.vConv (x1.data(), 1, h, hStride, one1.data(), 1, nOut, nTaps);
+                for (unsigned i = 0; i < nOut; ++i)
+                {
+                    ASSERT_TRUE (sameValue (pair0[i], one0[i])) << "first signal, output " << i;
+                    ASSERT_TRUE (sameValue (pair1[i], one1[i])) << "second signal, output " << i;
+                }
+                EXPECT_EQ (pair0[nOut], T (-99)) << "wrote past nOut";
+                EXPECT_EQ (pair1[nOut], T (-99)) << "wrote past nOut";
+            }
+}
+
+TEST_P (FilterKernels, ConvolutionOfTwoSignalsGivesEachSignalsSums)
+{
+    checkConvPair<float> (*mSimd, GetParam().wideBytes / 4);
+    checkConvPair<double> (*mSimd, GetParam().wideBytes / 8);
+}
+
 TEST_P (FilterKernels, LastOddOutputAgreesWithTheSameOutputInABlock)
 {
     // Output 16 of a 17-output call comes from the one-by-one path; shifted by one element it is

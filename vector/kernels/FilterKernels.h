@@ -116,35 +116,37 @@ struct FilterKernels
 
     //==== convolution and correlation
 
-    // G vectors of outputs from i on: each accumulates the taps in order with the tap broadcast, and
-    // the G independent chains of multiply-adds overlap in the processor.
-    template <class X, unsigned G, class T>
-    static void convGroup (const T* x, const T* h, std::ptrdiff_t hs, T* out, int i, unsigned nTaps)
+    // G vectors of outputs from i on, for each of S signals through the same taps: each accumulates
+    // the taps in order with the tap broadcast (once for all signals), and the S G independent chains
+    // of multiply-adds overlap in the processor.
+    template <class X, unsigned G, unsigned S, class T>
+    static void convGroup (const T* const (&x)[S], const T* h, std::ptrdiff_t hs, T* const (&out)[S], int i,
+                           unsigned nTaps)
     {
         constexpr int L = int (X::lanes);
-        X acc[G];
-        for (auto& a : acc)
-            a = X::zero();
+        X acc[S][G];
+        for (auto& row : acc)
+            for (auto& a : row)
+                a = X::zero();
         for (unsigned k = 0; k < nTaps; ++k)
         {
             const X tap = X::set1 (h[std::ptrdiff_t (k) * hs]);
 #pragma GCC unroll 4
-            for (unsigned g = 0; g < G; ++g)
-                acc[g] = madd<Isa> (X::template load<false> (x + i + int (g) * L + k), tap, acc[g]);
+            for (unsigned s = 0; s < S; ++s)
+#pragma GCC unroll 4
+                for (unsigned g = 0; g < G; ++g)
+                    acc[s][g] = madd<Isa> (X::template load<false> (x[s] + i + int (g) * L + k), tap, acc[s][g]);
         }
-        for (unsigned g = 0; g < G; ++g)
-            acc[g].template store<false> (out + i + int (g) * L);
+        for (unsigned s = 0; s < S; ++s)
+            for (unsigned g = 0; g < G; ++g)
+                acc[s][g].template store<false> (out[s] + i + int (g) * L);
     }
 
-    // out[i] = sum over k < nTaps of x[i + k] h[k hStride], hStride +1 (correlation) or -1 (h
-    // points at the last tap: convolution). x and out are contiguous; their strides are not read.
-    // Each vector of outputs (512-bit in KYRAVX512F) accumulates the taps in order with each tap
-    // broadcast (four vectors at a time, and the last two or three vectors together, so that short
-    // calls of a few vectors still run independent chains side by side; every output gets the same sum
-    // whatever the grouping); the outputs after the last whole vector are summed one by one, taps four
-    // at a time.
-    template <class T>
-    static void vConv (const T* x, int, const T* h, int hStride, T* out, int, unsigned nOut, unsigned nTaps)
+    // vConv of S signals through the same taps (see vConv). Every output gets the same sum whatever S
+    // and the grouping of its vector are.
+    template <unsigned S, class T>
+    static void convolve (const T* const (&x)[S], const T* h, int hStride, T* const (&out)[S], unsigned nOut,
+                          unsigned nTaps)
     {
         using X = W<T>;
         constexpr unsigned G = 4;
@@ -153,30 +155,56 @@ struct FilterKernels
         const int mGroups = mainPartLength (unsigned (m), int (X::lanes * G));
         int i = 0;
         for (; i < mGroups; i += int (X::lanes * G))
-            convGroup<X, G> (x, h, hs, out, i, nTaps);
+            convGroup<X, G, S> (x, h, hs, out, i, nTaps);
         switch ((m - i) / int (X::lanes))
         {
-            case 3: convGroup<X, 3> (x, h, hs, out, i, nTaps); break;
-            case 2: convGroup<X, 2> (x, h, hs, out, i, nTaps); break;
-            case 1: convGroup<X, 1> (x, h, hs, out, i, nTaps); break;
+            case 3: convGroup<X, 3, S> (x, h, hs, out, i, nTaps); break;
+            case 2: convGroup<X, 2, S> (x, h, hs, out, i, nTaps); break;
+            case 1: convGroup<X, 1, S> (x, h, hs, out, i, nTaps); break;
             default: break;
         }
-        for (int i = m; i < int (nOut); ++i)
-        {
-            const T* xi = x + i;
-            T acc = 0;
-            unsigned k = 0;
-            for (; k + 4 <= nTaps; k += 4)
+        for (unsigned s = 0; s < S; ++s)
+            for (int i = m; i < int (nOut); ++i)
             {
-                acc = madd<Isa> (xi[k], h[std::ptrdiff_t (k) * hs], acc);
-                acc = madd<Isa> (xi[k + 1], h[std::ptrdiff_t (k + 1) * hs], acc);
-                acc = madd<Isa> (xi[k + 2], h[std::ptrdiff_t (k + 2) * hs], acc);
-                acc = madd<Isa> (xi[k + 3], h[std::ptrdiff_t (k + 3) * hs], acc);
+                const T* xi = x[s] + i;
+                T acc = 0;
+                unsigned k = 0;
+                for (; k + 4 <= nTaps; k += 4)
+                {
+                    acc = madd<Isa> (xi[k], h[std::ptrdiff_t (k) * hs], acc);
+                    acc = madd<Isa> (xi[k + 1], h[std::ptrdiff_t (k + 1) * hs], acc);
+                    acc = madd<Isa> (xi[k + 2], h[std::ptrdiff_t (k + 2) * hs], acc);
+                    acc = madd<Isa> (xi[k + 3], h[std::ptrdiff_t (k + 3) * hs], acc);
+                }
+                for (; k < nTaps; ++k)
+                    acc = madd<Isa> (xi[k], h[std::ptrdiff_t (k) * hs], acc);
+                out[s][i] = acc;
             }
-            for (; k < nTaps; ++k)
-                acc = madd<Isa> (xi[k], h[std::ptrdiff_t (k) * hs], acc);
-            out[i] = acc;
-        }
+    }
+
+    // out[i] = sum over k < nTaps of x[i + k] h[k hStride], hStride +1 (correlation) or -1 (h
+    // points at the last tap: convolution). x and out are contiguous; their strides are not read.
+    // Each vector of outputs (512-bit in KYRAVX512F) accumulates the taps in order with each tap
+    // broadcast (four vectors at a time, and the last two or three vectors together, so that short
+    // calls of a few vectors still run independent chains side by side); the outputs after the last
+    // whole vector are summed one by one, taps four at a time.
+    template <class T>
+    static void vConv (const T* x, int, const T* h, int hStride, T* out, int, unsigned nOut, unsigned nTaps)
+    {
+        const T* const xs[1] = { x };
+        T* const outs[1] = { out };
+        convolve<1> (xs, h, hStride, outs, nOut, nTaps);
+    }
+
+    // vConv of two signals through the same taps, in one pass: for short calls (a small host block
+    // through a zero-latency FIR) the chains of both overlap. Each output equals vConv's.
+    template <class T>
+    static void vConvPair (const T* x0, const T* x1, const T* h, int hStride, T* out0, T* out1, unsigned nOut,
+                           unsigned nTaps)
+    {
+        const T* const xs[2] = { x0, x1 };
+        T* const outs[2] = { out0, out1 };
+        convolve<2> (xs, h, hStride, outs, nOut, nTaps);
     }
 
     // G outputs of the strided correlation for S signals sharing h: out[s][g] = sum over i < nTaps
