@@ -69,10 +69,8 @@ void KYRFAMEQ<S, R>::setup (unsigned maxBlockSize, double sampleRate, unsigned n
     // minimum-phase taps get the decaying half window that starts at 1 on tap 0, linear-phase taps the
     // full symmetric window
     const double beta = windowScale * 61440.0 / fftSize * (linearPhase ? 0.5 : 1.0);
-    mWindow = KYRArray<double> (fftSize);
-    kaiserWindow (mWindow.data, fftSize, beta, ! linearPhase);
+    mWindow = sharedKaiserWindow (fftSize, beta, ! linearPhase);
 
-    mTapsFloat = KYRArray<float> (fftSize);
     mConverter = std::make_unique<KYRMinPhaseConverter> (&sampleRate, fftSize, linearPhase);
 
     mRampDelay.reset();
@@ -199,9 +197,10 @@ bool KYRFAMEQ<S, R>::advanceRebuild (double budget) noexcept
     {
         if (! mConverter->step (budget))
             return false;
-        vKYR_simd()->vMulInPlace (mWindow.data, mTapsWork.data, mFftSize);
-        kyr::platform::convert (mTapsWork.data, mTapsFloat.data, mFftSize);
-        mImpulse->setTaps (mTapsFloat.data);
+        vKYR_simd()->vMulInPlace (mWindow->data, mTapsWork.data, mFftSize);
+        // rounded straight into the response: no float copy of the taps is kept beside it
+        kyr::platform::convert (mTapsWork.data, mImpulse->mTaps.data, mFftSize);
+        mImpulse->setTaps (mImpulse->mTaps.data);
         budget -= kCostPerTap * mFftSize;
         if (mUseDirect)
         {

@@ -142,8 +142,7 @@ private:
     double mChangeTime = 0.0;
     KYRArray<double> mTapsWork;
     KYRArray<double> mResponse;
-    KYRArray<double> mWindow;
-    KYRArray<float> mTapsFloat;
+    std::shared_ptr<const KYRArray<double>> mWindow; // read-only, shared by equalisers of one length and shape
     uint32_t mFftSize = 0;
     uint32_t mNumBins = 0;
     std::unique_ptr<KYRMinPhaseConverter> mConverter;

@@ -39,12 +39,12 @@ struct KYRImpulseResponse
         updateEffectiveLength();
     }
 
-    // Copies L taps.
+    // Copies L taps (none when they were written into mTaps in place).
     void setTaps (const T* taps)
     {
         mIdentity = false;
         mTimestampMs = nowMs();
-        if (mLength != 0)
+        if (mLength != 0 && taps != mTaps.data)
             std::memcpy (static_cast<void*> (mTaps.data), taps, sizeof (T) * mLength);
         updateEffectiveLength();
     }

@@ -1,6 +1,11 @@
 #include "dsp/KYRKaiserWindow.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 namespace
 {
@@ -73,4 +78,29 @@ void kaiserWindow (double* w, unsigned n, double beta, bool oneSided)
         else
             w[i] = v;
     }
+}
+
+std::shared_ptr<const KYRArray<double>> sharedKaiserWindow (unsigned n, double beta, bool oneSided)
+{
+    // keyed by beta's bits: equal set-ups compute bit-equal betas, and nothing else may share
+    using Key = std::tuple<unsigned, std::uint64_t, bool>;
+    static std::mutex lock;
+    static std::map<Key, std::weak_ptr<const KYRArray<double>>> cache;
+
+    std::uint64_t betaBits = 0;
+    std::memcpy (&betaBits, &beta, sizeof betaBits);
+    const Key key { n, betaBits, oneSided };
+
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& entry = cache[key];
+    if (auto window = entry.lock())
+        return window;
+    // entries of freed windows go when a new one is made: the map stays as small as the set-ups in use
+    for (auto it = cache.begin(); it != cache.end();)
+        it = it->second.expired() && it->first != key ? cache.erase (it) : std::next (it);
+
+    auto window = std::make_shared<KYRArray<double>> (n);
+    kaiserWindow (window->data, n, beta, oneSided);
+    entry = window;
+    return window;
 }

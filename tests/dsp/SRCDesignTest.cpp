@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -153,6 +154,30 @@ TEST (KaiserWindow, LargeBetaStaysFiniteAndShaped)
     }
     // the series beyond its first 33 terms: I0(60) = 5.894077055609e24 (to 13 digits)
     EXPECT_NEAR (besselI0 (60.0) / 5.894077055609e24, 1.0, 1e-11);
+}
+
+TEST (KaiserWindow, SharedWindowIsOneCopyPerSetUpWithTheSameValues)
+{
+    auto a = sharedKaiserWindow (64, 7.5, true);
+    auto b = sharedKaiserWindow (64, 7.5, true);
+    EXPECT_EQ (a.get(), b.get()) << "equal set-ups share one window";
+
+    std::vector<double> direct (64);
+    kaiserWindow (direct.data(), 64, 7.5, true);
+    for (unsigned i = 0; i < 64; ++i)
+        ASSERT_EQ (a->data[i], direct[i]) << i;
+
+    // each parameter on its own tells windows apart
+    for (const auto& other : { sharedKaiserWindow (32, 7.5, true), sharedKaiserWindow (64, 7.25, true),
+                               sharedKaiserWindow (64, 7.5, false) })
+        EXPECT_NE (other.get(), a.get());
+
+    // the cache holds no window alive: with its holders gone the next request builds a new one
+    std::weak_ptr<const KYRArray<double>> gone = a;
+    a.reset();
+    b.reset();
+    EXPECT_TRUE (gone.expired());
+    EXPECT_EQ (sharedKaiserWindow (64, 7.5, true)->data[0], direct[0]);
 }
 
 namespace
