@@ -8,9 +8,16 @@ target_compile_options(kyr_options INTERFACE
   -ffp-contract=off
   -fno-fast-math)
 target_include_directories(kyr_options INTERFACE ${PROJECT_SOURCE_DIR})
-target_compile_definitions(kyr_options INTERFACE KYR_DATA_DIR="${KYR_DATA_DIR}")
 find_package(Threads REQUIRED)
 target_link_libraries(kyr_options INTERFACE Threads::Threads)
+
+# kyr_use_data_dir(sources...)
+# KYR_DATA_DIR, the installed data folder, for the sources of the calling folder that name it. An
+# absolute path among every file's definitions would make a clone of the project at another path miss
+# the compiler cache for every file; given only to these few, it costs those few.
+function(kyr_use_data_dir)
+  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_DEFINITIONS "KYR_DATA_DIR=\"${KYR_DATA_DIR}\"")
+endfunction()
 
 # The time factor of the tests' deadlines (tests/support/TestTime.h), read from KYR_TEST_TIME_FACTOR
 # when the build is configured (scripts/test sets it from the core count), rounded up to a whole
@@ -82,8 +89,7 @@ function(kyr_use_test_fft_wisdom target)
   if(NOT TARGET kyr_test_fft_wisdom_files)
     return()
   endif()
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestFourierWisdom.cpp)
-  target_compile_definitions(${target} PRIVATE KYR_TEST_FFT_WISDOM_DIR="${KYR_TEST_FFT_WISDOM_DIR}")
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:kyr_test_fft_wisdom_setting>)
   add_dependencies(${target} kyr_test_fft_wisdom_files)
 endfunction()
 

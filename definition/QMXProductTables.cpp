@@ -142,6 +142,10 @@ const std::vector<std::array<std::vector<float>, 3>>& colourRamp()
     return table;
 }
 
+const std::array<const char*, 2> variableTextFontPaths { KYR_DATA_DIR "/.assets/.text2v.1",
+                                                         KYR_DATA_DIR "/.assets/.textv.1" };
+const char* const translationFilePath = KYR_DATA_DIR "/v3.14.0/6102_i18n.gz";
+
 const std::array<std::string, 10>& productDisplayNames()
 {
     static const std::array<std::string, 10> table { "Kyr Quenfel 3 R7", "Quenfel 3", "Qenfel 3", "Qnfel 3",

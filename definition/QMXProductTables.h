@@ -102,6 +102,5 @@ inline constexpr std::array<const char*, 2> productSlugs { "qnfl", "quenfel" };
 const std::array<std::string, 10>& productDisplayNames();
 
 // Installed data files, under the data folder fixed at configure time.
-inline constexpr std::array<const char*, 2> variableTextFontPaths { KYR_DATA_DIR "/.assets/.text2v.1",
-                                                                    KYR_DATA_DIR "/.assets/.textv.1" };
-inline constexpr const char* translationFilePath = KYR_DATA_DIR "/v3.14.0/6102_i18n.gz";
+extern const std::array<const char*, 2> variableTextFontPaths;
+extern const char* const translationFilePath;
