@@ -162,15 +162,21 @@ TEST_F (FocusWalk, AWalkWithNothingElseToStopAtKeepsTheFocus)
         (*window)->mControls.at (drive)->grabKeyboardFocus();
     }));
     ASSERT_TRUE (waitUntil ([&] { return focusedRow() == driveRow; }, testsupport::scaledMs (5000)));
-    ASSERT_TRUE (xdotool ("key Tab shift+Tab"));
 
-    // keys reach the window in order: once the row after Drive takes this Tab, the two before it have
-    // been handled, and they left the focus on Drive
-    const int nextRow = (driveRow + 1) % static_cast<int> (keyboardFocusOrder().size());
-    const int nextParameter = keyboardFocusOrder().at (static_cast<std::size_t> (nextRow));
-    ASSERT_TRUE (onMessageThread ([&] { (*window)->mControls.at (static_cast<std::size_t> (nextParameter))->setEnabled (true); }));
-    EXPECT_TRUE (press ("Tab", nextRow));
-    ASSERT_TRUE (onMessageThread ([&] {
+    // Up after the walk steps the control that holds the focus: keys reach the window in order, so once
+    // Drive's value moved, Tab and Shift+Tab have been handled and left the focus on Drive (had they
+    // moved it, Up would have stepped nothing, every other control being disabled)
+    const auto driveValue = [this] {
+        float value = 0.0f;
+        onMessageThread ([&] { value = (*window)->mControls.at (drive)->currentPlainValue(); });
+        return value;
+    };
+    const float before = driveValue();
+    ASSERT_TRUE (xdotool ("key Tab shift+Tab Up"));
+    EXPECT_TRUE (waitUntil ([&] { return driveValue() != before; }, testsupport::scaledMs (5000)))
+        << "Up stepped nothing: the walk took the focus off Drive";
+    EXPECT_EQ (focusedRow(), driveRow);
+    ASSERT_TRUE (onMessageThread ([this] {
         for (const auto& control : (*window)->mControls)
             control->setEnabled (true);
     }));
