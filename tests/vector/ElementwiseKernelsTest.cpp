@@ -445,6 +445,41 @@ TEST_P (ElementwiseKernels, ExpAndLnFollowTheScalarFunctions)
     checkExpAndLn<double> (*mSimd);
 }
 
+// cos likewise: near the scalar function over the arguments the wow engine's waveforms meet (2 pi
+// times a phase) and well beyond, the scalar function's special values, and no dependence on place.
+TEST_P (ElementwiseKernels, CosFollowsTheScalarFunction)
+{
+    constexpr unsigned n = 1003;
+    std::mt19937 rng (23);
+    std::uniform_real_distribution<double> argument (-100.0, 100.0);
+    std::vector<double> x (n), c (n);
+    for (unsigned i = 0; i < n; ++i)
+        x[i] = i < n / 2 ? 2.0 * 3.141592653589793 * (double (i) / double (n / 2)) : argument (rng);
+    mSimd->vCos (x.data(), c.data(), n);
+    double worst = 0.0;
+    for (unsigned i = 0; i < n; ++i)
+        worst = std::max (worst, std::fabs (c[i] - std::cos (x[i])));
+    EXPECT_LE (worst, 4.0 * std::numeric_limits<double>::epsilon());
+
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> special { nan, inf, -inf, 0.0, -0.0 };
+    std::vector<double> s (special.size());
+    mSimd->vCos (special.data(), s.data(), unsigned (special.size()));
+    for (size_t i = 0; i < special.size(); ++i)
+    {
+        const double want = std::cos (special[i]);
+        EXPECT_TRUE (std::isnan (want) ? std::isnan (s[i]) : s[i] == want) << "cos of " << special[i] << " gave " << s[i];
+    }
+
+    for (unsigned count = 1; count < 40; ++count)
+    {
+        std::vector<double> part (count);
+        mSimd->vCos (x.data(), part.data(), count);
+        for (unsigned i = 0; i < count; ++i)
+            ASSERT_EQ (part[i], c[i]) << "count " << count << " element " << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (AllClasses, ElementwiseKernels, testing::ValuesIn (kernelClasses()), className);
 INSTANTIATE_TEST_SUITE_P (WideEmulation, ElementwiseKernels, testing::Values (wideEmulationClass()), className);
 } // namespace

@@ -498,6 +498,12 @@ struct ElementwiseKernels
     }
 
     template <class T>
+    static void vCos (const T* x, T* out, unsigned n)
+    {
+        mapWhole (x, out, n, [] (auto v) { return Isa::cos (v); });
+    }
+
+    template <class T>
     static void vFloor (const T* x, T* out, unsigned n)
     {
         map<V<T>, 1> (n, [] (auto v) { return vfloor (v); }, out, x);
