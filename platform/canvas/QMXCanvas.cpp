@@ -1,5 +1,6 @@
 #include "platform/canvas/QMXCanvas.h"
 
+#include "platform/canvas/QMXCoverageComposite.h"
 #include "platform/canvas/QMXGaussianBlur.h"
 
 #include <algorithm>
@@ -134,27 +135,6 @@ cairo_surface_t* makeDropShadow (cairo_surface_t* layer, const QMXImageFilter& f
     cairo_destroy (cr);
     cairo_surface_destroy (alpha);
     return result;
-}
-
-// pixman's 8-bit product with rounding: a·b / 255
-inline std::uint32_t multiply (std::uint32_t a, std::uint32_t b) noexcept
-{
-    const std::uint32_t t = a * b + 0x80u;
-    return (t + (t >> 8)) >> 8;
-}
-
-// dst = (colour IN coverage) OVER dst on premultiplied ARGB, with pixman's rounding, so the result is the
-// one Cairo gives for the same stroke
-inline std::uint32_t overWithCoverage (std::uint32_t colour, std::uint32_t coverage, std::uint32_t dst) noexcept
-{
-    const std::uint32_t inverse = 255u - multiply (colour >> 24, coverage);
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        const std::uint32_t c = multiply ((colour >> shift) & 0xFFu, coverage) + multiply ((dst >> shift) & 0xFFu, inverse);
-        out |= std::min (c, 255u) << shift;
-    }
-    return out;
 }
 
 // an A8 or ARGB32 scratch surface at least w x h, kept in slot
@@ -619,9 +599,7 @@ bool QMXCanvas::drawHorizontalGradientStroke (const QMXPath& path, const QMXPain
     {
         const auto* cover = coverageData + static_cast<std::ptrdiff_t> (y) * coverageStride;
         auto* out = reinterpret_cast<std::uint32_t*> (targetData + static_cast<std::ptrdiff_t> (top + y) * targetStride) + left;
-        for (int x = 0; x < w; ++x)
-            if (cover[x] != 0)
-                out[x] = overWithCoverage (colours[x], cover[x], out[x]);
+        QMXCoverageComposite::row (cover, colours, out, w);
     }
     cairo_surface_mark_dirty_rectangle (target, left, top, w, h);
     return true;
