@@ -293,6 +293,8 @@ void QMXCanvas::compositeLayer (const SaveRecord& record)
     cairo_restore (mCairo);
     cairo_pattern_destroy (group);
     cairo_restore (mCairo); // the save made before the layer was pushed
+    // a shadow reaches beyond what was drawn in the layer
+    touch (getDeviceClipBounds());
 }
 
 void QMXCanvas::applyMatrix()
@@ -350,6 +352,17 @@ QMXRect QMXCanvas::getDeviceClipBounds() const
     cairo_clip_extents (mCairo, &x0, &y0, &x1, &y1);
     cairo_restore (mCairo);
     return { static_cast<float> (x0), static_cast<float> (y0), static_cast<float> (x1), static_cast<float> (y1) };
+}
+
+void QMXCanvas::touch (const QMXRect& device)
+{
+    const auto r = roundOut (intersect (device, getDeviceClipBounds()));
+    if (r.w <= 0 || r.h <= 0)
+        return;
+    const QMXRect pixels { static_cast<float> (r.x), static_cast<float> (r.y), static_cast<float> (r.x + r.w), static_cast<float> (r.y + r.h) };
+    mTouched = mTouched.isEmpty() ? pixels
+                                  : QMXRect { std::min (mTouched.left, pixels.left), std::min (mTouched.top, pixels.top),
+                                              std::max (mTouched.right, pixels.right), std::max (mTouched.bottom, pixels.bottom) };
 }
 
 void QMXCanvas::emitPath (cairo_t* cr, const QMXPath& path, float tolerance) const
@@ -428,6 +441,7 @@ void QMXCanvas::clear (std::uint32_t argb)
 
 void QMXCanvas::drawColor (std::uint32_t argb, QMXBlendMode mode)
 {
+    touch (getDeviceClipBounds());
     cairo_save (mCairo);
     cairo_set_operator (mCairo, operatorFor (mode));
     setColour (mCairo, argb);
@@ -500,6 +514,7 @@ void QMXCanvas::drawPath (const QMXPath& path, const QMXPaint& paint)
     const auto deviceBounds = mMatrix.mapRect (shape->getBounds().outset (reach, reach)).outset (2.0f, 2.0f);
     if (! withinCairoRange (deviceBounds))
         return;
+    touch (deviceBounds);
 
     if (const auto* mask = paint.getMaskFilter())
     {
@@ -614,6 +629,9 @@ void QMXCanvas::drawBlurred (const QMXPath& path, const QMXPaint& paint, const Q
     const auto visible = roundOut (intersect (shapeBounds.outset (reach, reach), clip));
     if (area.w <= 0 || area.h <= 0 || visible.w <= 0 || visible.h <= 0)
         return;
+    // the blur spreads the shape beyond its own bounds
+    touch ({ static_cast<float> (visible.x), static_cast<float> (visible.y), static_cast<float> (visible.x + visible.w),
+             static_cast<float> (visible.y + visible.h) });
 
     cairo_surface_t* coverage = cairo_image_surface_create (CAIRO_FORMAT_A8, area.w, area.h);
     cairo_surface_t* mask = cairo_image_surface_create (CAIRO_FORMAT_A8, visible.w, visible.h);
@@ -722,6 +740,7 @@ void QMXCanvas::drawImageRect (const QMXImage& image, const QMXRect& src, const 
     if (! isInvertible (mMatrix) || ! src.isFinite() || ! dst.isFinite() || src.isEmpty() || dst.isEmpty()
         || ! withinCairoRange (mMatrix.mapRect (dst)))
         return;
+    touch (mMatrix.mapRect (dst));
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface (image.cairoSurface());
     const double sx = static_cast<double> (src.width()) / dst.width();
     const double sy = static_cast<double> (src.height()) / dst.height();
