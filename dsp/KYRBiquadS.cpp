@@ -119,20 +119,18 @@ void KYRBiquadS<double>::process (KYRAudioBuffer<double>& buffer, unsigned n)
         KYRBiquadBank& first = mBanks[0];
         if (! mFractional)
         {
-            for (unsigned ch = 0; ch < numChannels; ++ch)
-                first.mCascades[ch].process (buffer.getWritePointer (ch), n);
+            runSettled (first, buffer, numChannels, n);
             return;
         }
 
         KYRBiquadBank& second = mBanks[1];
         mSecondBuffer.copyFrom (buffer, n);
+        runSettled (first, buffer, numChannels, n);
+        runSettled (second, mSecondBuffer, numChannels, n);
         for (unsigned ch = 0; ch < numChannels; ++ch)
         {
             double* data = buffer.getWritePointer (ch);
-            double* other = mSecondBuffer.getWritePointer (ch);
-            first.mCascades[ch].process (data, n);
-            second.mCascades[ch].process (other, n);
-            vKYR_vMix (data, other, mBlendWeight, data, n);
+            vKYR_vMix (data, mSecondBuffer.getReadPointer (ch), mBlendWeight, data, n);
         }
         return;
     }
@@ -150,6 +148,19 @@ void KYRBiquadS<double>::process (KYRAudioBuffer<double>& buffer, unsigned n)
                         || (mFractional && mOrderRamp.isRamping());
     if (! moving)
         settle();
+}
+
+void KYRBiquadS<double>::runSettled (KYRBiquadBank& bank, KYRAudioBuffer<double>& buffer, unsigned numChannels,
+                                     unsigned n)
+{
+    // channels two at a time: their recurrences overlap in the processor, each channel's arithmetic
+    // as on its own
+    unsigned ch = 0;
+    for (; ch + 1 < numChannels; ch += 2)
+        vKYR_biquad::Vectorized<double>::processPair (bank.mCascades[ch], buffer.getWritePointer (ch),
+                                                      bank.mCascades[ch + 1], buffer.getWritePointer (ch + 1), n);
+    for (; ch < numChannels; ++ch)
+        bank.mCascades[ch].process (buffer.getWritePointer (ch), n);
 }
 
 void KYRBiquadS<double>::processMovingFractional (KYRAudioBuffer<double>& buffer, unsigned numChannels, unsigned n)

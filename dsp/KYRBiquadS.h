@@ -66,6 +66,7 @@ public:
     std::vector<KYRBiquadSection> mSections;
 
 private:
+    void runSettled (KYRBiquadBank& bank, KYRAudioBuffer<double>& buffer, unsigned numChannels, unsigned n);
     void processMovingFractional (KYRAudioBuffer<double>& buffer, unsigned numChannels, unsigned n);
     void processMovingInteger (KYRAudioBuffer<double>& buffer, unsigned numChannels, unsigned n);
     void settle();

@@ -88,7 +88,7 @@ void KYRGainComputer<T>::softClip (T* levels, T* work, unsigned n) const
 {
     const T k = mSoftClipScale, a = mSoftClipAmount;
     vKYR_vDivScalar (levels, k, work, n);
-    kyr::platform::arcTangent (work, work, n);
+    vKYR_vAtan (work, work, n);
     vKYR_vMulScalar (work, k, work, n);
     vKYR_vMix (work, levels, a, levels, n);
 }

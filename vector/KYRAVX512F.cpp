@@ -15,12 +15,16 @@
 #include "vector/kernels/Simd512.h"
 #include "vector/kernels/KernelMath.h"
 
-// The C library's vector exp and log (libmvec) for this class's vectors: declarations of its
+// The C library's vector exp, log, cos, sin and atan (libmvec) for this class's vectors: declarations of its
 // documented vector-ABI entry points.
 extern "C"
 {
 __m256d _ZGVdN4v_exp (__m256d);
 __m256d _ZGVdN4v_log (__m256d);
+__m256d _ZGVdN4v_cos (__m256d);
+__m256d _ZGVdN4v_sin (__m256d);
+__m256d _ZGVdN4v_atan (__m256d);
+__m256 _ZGVdN8v_atanf (__m256);
 __m256 _ZGVdN8v_expf (__m256);
 __m256 _ZGVdN8v_logf (__m256);
 }
@@ -41,6 +45,10 @@ struct Isa
     static constexpr unsigned doublesPerVector = 8;
     static F64x4 exp (F64x4 x) { return { _ZGVdN4v_exp (x.v) }; }
     static F64x4 log (F64x4 x) { return { _ZGVdN4v_log (x.v) }; }
+    static F64x4 cos (F64x4 x) { return { _ZGVdN4v_cos (x.v) }; }
+    static F64x4 sin (F64x4 x) { return { _ZGVdN4v_sin (x.v) }; }
+    static F64x4 atan (F64x4 x) { return { _ZGVdN4v_atan (x.v) }; }
+    static F32x8 atan (F32x8 x) { return { _ZGVdN8v_atanf (x.v) }; }
     static F32x8 exp (F32x8 x) { return { _ZGVdN8v_expf (x.v) }; }
     static F32x8 log (F32x8 x) { return { _ZGVdN8v_logf (x.v) }; }
 };

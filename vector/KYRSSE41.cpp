@@ -13,12 +13,16 @@
 #include "vector/kernels/Simd128.h"
 #include "vector/kernels/KernelMath.h"
 
-// The C library's vector exp and log (libmvec) for this class's vectors: declarations of its
+// The C library's vector exp, log, cos, sin and atan (libmvec) for this class's vectors: declarations of its
 // documented vector-ABI entry points.
 extern "C"
 {
 __m128d _ZGVbN2v_exp (__m128d);
 __m128d _ZGVbN2v_log (__m128d);
+__m128d _ZGVbN2v_cos (__m128d);
+__m128d _ZGVbN2v_sin (__m128d);
+__m128d _ZGVbN2v_atan (__m128d);
+__m128 _ZGVbN4v_atanf (__m128);
 __m128 _ZGVbN4v_expf (__m128);
 __m128 _ZGVbN4v_logf (__m128);
 }
@@ -39,6 +43,10 @@ struct Isa
     static constexpr unsigned doublesPerVector = 2;
     static F64x2 exp (F64x2 x) { return { _ZGVbN2v_exp (x.v) }; }
     static F64x2 log (F64x2 x) { return { _ZGVbN2v_log (x.v) }; }
+    static F64x2 cos (F64x2 x) { return { _ZGVbN2v_cos (x.v) }; }
+    static F64x2 sin (F64x2 x) { return { _ZGVbN2v_sin (x.v) }; }
+    static F64x2 atan (F64x2 x) { return { _ZGVbN2v_atan (x.v) }; }
+    static F32x4 atan (F32x4 x) { return { _ZGVbN4v_atanf (x.v) }; }
     static F32x4 exp (F32x4 x) { return { _ZGVbN4v_expf (x.v) }; }
     static F32x4 log (F32x4 x) { return { _ZGVbN4v_logf (x.v) }; }
 };

@@ -274,6 +274,11 @@ void vKYR_vDbToAmp (const double* src, double* dst, unsigned n) { dbToAmp (src, 
 void vKYR_vPow (const float* src, float e, float* dst, unsigned n) { power (src, e, dst, n); }
 void vKYR_vPow (const double* src, double e, double* dst, unsigned n) { power (src, e, dst, n); }
 
+void vKYR_vCos (const double* src, double* dst, unsigned n) { vKYR_simd()->vCos (src, dst, n); }
+void vKYR_vSin (const double* src, double* dst, unsigned n) { vKYR_simd()->vSin (src, dst, n); }
+void vKYR_vAtan (const double* src, double* dst, unsigned n) { vKYR_simd()->vAtan (src, dst, n); }
+void vKYR_vAtan (const float* src, float* dst, unsigned n) { vKYR_simd()->vAtan (src, dst, n); }
+
 void vKYR_vPowBase (double base, const double* src, double* dst, unsigned n)
 {
     vKYR_simd()->vMulScalar (src, std::log (base), dst, n);

@@ -84,6 +84,12 @@ void vKYR_vPow (const float* src, float e, float* dst, unsigned n);
 void vKYR_vPow (const double* src, double e, double* dst, unsigned n);
 // dst = base^src
 void vKYR_vPowBase (double base, const double* src, double* dst, unsigned n);
+// cos, sin and atan of each element, through the C library's vector functions (a few units in the
+// last place from the scalar ones)
+void vKYR_vCos (const double* src, double* dst, unsigned n);
+void vKYR_vSin (const double* src, double* dst, unsigned n);
+void vKYR_vAtan (const double* src, double* dst, unsigned n);
+void vKYR_vAtan (const float* src, float* dst, unsigned n);
 // dst = s x frac(src / s): the remainder with the sign of src / s
 void vKYR_vFmod (const double* src, double s, double* dst, unsigned n);
 // dst = 1 / sqrt(1 + r^(2 order)), r = fc / f (high-pass) or f / fc (low-pass); order may be fractional

@@ -86,24 +86,39 @@ double parabolic (double x) noexcept
     return u < 0.25 ? q : 1.0 - q;
 }
 
-double raisedCosine (double x) noexcept { return 0.5 - 0.5 * std::cos (2.0 * pi * x); }
-
 double triangle (double x) noexcept { return std::fabs (2.0 * (x - std::floor (x + 0.5))); }
 
-// The modulator's waveform at phase x for shape s: parabolic at 0, raised cosine at 0.5, triangle at 1.
-double shapeAt (double x, double s) noexcept
+double cosineWeight (double s) noexcept { return std::fabs (2.0 * (s - std::floor (s + 0.5))); }
+
+// The modulators' waveform at phases x for shapes s (s[i], or s[0] throughout when the shape rests):
+// parabolic at 0, raised cosine at 0.5, triangle at 1. The cosines of a sub-block are taken together
+// in `cosines` (as many elements as x), only when some sample weighs them.
+void shapeBlock (const double* x, const double* s, bool shapeMoves, double* out, double* cosines, unsigned n) noexcept
 {
-    const double w1 = std::clamp (1.0 - 2.0 * s, 0.0, 1.0);
-    const double w2 = std::fabs (2.0 * (s - std::floor (s + 0.5)));
-    const double w3 = std::clamp (2.0 * s - 1.0, 0.0, 1.0);
-    double v = 0.0;
-    if (w1 != 0.0)
-        v += w1 * parabolic (x);
-    if (w2 != 0.0)
-        v += w2 * raisedCosine (x);
-    if (w3 != 0.0)
-        v += w3 * triangle (x);
-    return v;
+    bool anyCosine = cosineWeight (s[0]) != 0.0;
+    for (unsigned i = 1; shapeMoves && ! anyCosine && i < n; ++i)
+        anyCosine = cosineWeight (s[i]) != 0.0;
+    if (anyCosine)
+    {
+        for (unsigned i = 0; i < n; ++i)
+            cosines[i] = 2.0 * pi * x[i];
+        vKYR_vCos (cosines, cosines, n);
+    }
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const double si = shapeMoves ? s[i] : s[0];
+        const double w1 = std::clamp (1.0 - 2.0 * si, 0.0, 1.0);
+        const double w2 = cosineWeight (si);
+        const double w3 = std::clamp (2.0 * si - 1.0, 0.0, 1.0);
+        double v = 0.0;
+        if (w1 != 0.0)
+            v += w1 * parabolic (x[i]);
+        if (w2 != 0.0)
+            v += w2 * (0.5 - 0.5 * cosines[i]);
+        if (w3 != 0.0)
+            v += w3 * triangle (x[i]);
+        out[i] = v;
+    }
 }
 
 // true when every value is exactly 0 (a NaN is not)
@@ -684,8 +699,7 @@ void KYR6117DSP::computeModulation (const RateSource& source, double* phases, un
                 addPhaseOffset (mStereoPhaseRamp->ramp, phase, mPhaseShifted.data, n);
                 x = mPhaseShifted.data;
             }
-            for (unsigned i = 0; i < n; ++i)
-                shape[i] = shapeAt (x[i], shapeMoves ? shapeControl[i] : shapeControl[0]);
+            shapeBlock (x, shapeControl, shapeMoves, shape, mScratch.data, n);
             double* out = total[channel];
             for (unsigned i = 0; i < n; ++i)
             {

@@ -80,8 +80,11 @@ void KYR6102TubeRipple::processRipple (KYRAudioBuffer<double>& buffer, unsigned 
     mPhase = phase;
 
     for (unsigned i = 0; i < n; ++i)
+        m[i] = 6.283185307179586 * m[i];
+    vKYR_vSin (m, m, n);
+    for (unsigned i = 0; i < n; ++i)
     {
-        const double s = std::fabs (std::sin (6.283185307179586 * m[i]));
+        const double s = std::fabs (m[i]);
         m[i] = (-1.056118862289115 * s + 2.4002701415661702) * s - 1.0;
     }
 

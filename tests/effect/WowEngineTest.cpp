@@ -508,3 +508,36 @@ TEST (WowEngineTest, RateModeChangeCrossfadesOver75ms)
     // and the fade has no step: the first sample after the change is still close to the free signal
     EXPECT_LT (std::fabs (a[0][changeAt] - c[0][changeAt]), 0.01);
 }
+
+// At shape 50 the wow waveform is a raised cosine: with the rate settled, the modulation's first
+// differences d follow d[i-1] + d[i+1] = 2 cos(w) d[i] at w = 2 pi rate / sample rate, which no other
+// shape (and no stale cosine) satisfies.
+TEST (WowEngineTest, HalfShapeIsARaisedCosineAtTheWowRate)
+{
+    constexpr double rate = 48000.0, hz = 10.0;
+    const auto engine = makeEngine (rate, 1);
+    engine->setParameter (P::kDepth, 60.0f, true);
+    engine->setParameter (P::kFlutterShare, 0.0f, true);
+    engine->setParameter (P::kRate, float (hz), true);
+    engine->setParameter (P::kShape, 50.0f, true);
+    // whole sub-blocks, so the last one fills the modulation array
+    const unsigned n = engine->getSubBlockSize();
+    run (*engine, noise (1, size_t (n) * 180), n, [] (KYR6117DSP&, size_t, unsigned) {});
+
+    const double* m = engine->getModulation (0);
+    std::vector<double> d (n - 1);
+    for (unsigned i = 0; i + 1 < n; ++i)
+        d[i] = m[i + 1] - m[i];
+    const double largest = std::fabs (*std::max_element (d.begin(), d.end(), [] (double a, double b) { return std::fabs (a) < std::fabs (b); }));
+    ASSERT_GT (largest, 0.0);
+    const double want = std::cos (2.0 * 3.141592653589793 * hz / rate);
+    unsigned checked = 0;
+    for (unsigned i = 1; i + 1 < n - 1; ++i)
+        if (std::fabs (d[i]) > 0.1 * largest)
+        {
+            // 1 - cos(w) is about w^2 / 2: a frequency 0.1 % off moves it by 0.2 %
+            EXPECT_NEAR ((d[i - 1] + d[i + 1]) / (2.0 * d[i]), want, 0.002 * (1.0 - want)) << "sample " << i;
+            ++checked;
+        }
+    EXPECT_GT (checked, n / 2);
+}

@@ -445,6 +445,57 @@ TEST_P (ElementwiseKernels, ExpAndLnFollowTheScalarFunctions)
     checkExpAndLn<double> (*mSimd);
 }
 
+// cos, sin and atan likewise: near the scalar function over the arguments the DSP meets (2 pi times
+// a phase for the waveforms, levels for the soft clip) and well beyond, the scalar function's special
+// values, and no dependence on an element's place.
+template <class T, class Vector, class Scalar>
+void checkAgainstScalar (const char* name, Vector vector, Scalar scalar)
+{
+    constexpr unsigned n = 1003;
+    std::mt19937 rng (23);
+    std::uniform_real_distribution<T> argument (T (-100), T (100));
+    std::vector<T> x (n), y (n);
+    for (unsigned i = 0; i < n; ++i)
+        x[i] = i < n / 2 ? T (2.0 * 3.141592653589793 * (double (i) / double (n / 2))) : argument (rng);
+    vector (x.data(), y.data(), n);
+    double worst = 0.0;
+    for (unsigned i = 0; i < n; ++i)
+        worst = std::max (worst, double (std::fabs (y[i] - scalar (x[i]))));
+    EXPECT_LE (worst, 4.0 * std::numeric_limits<T>::epsilon()) << name;
+
+    const T inf = std::numeric_limits<T>::infinity(), nan = std::numeric_limits<T>::quiet_NaN();
+    const std::vector<T> special { nan, inf, -inf, T (0), T (-0.0) };
+    std::vector<T> s (special.size());
+    vector (special.data(), s.data(), unsigned (special.size()));
+    for (size_t i = 0; i < special.size(); ++i)
+    {
+        const T want = scalar (special[i]);
+        EXPECT_TRUE (std::isnan (want) ? std::isnan (s[i]) : s[i] == want && std::signbit (s[i]) == std::signbit (want))
+            << name << " of " << special[i] << " gave " << s[i];
+    }
+
+    for (unsigned count = 1; count < 40; ++count)
+    {
+        std::vector<T> part (count);
+        vector (x.data(), part.data(), count);
+        for (unsigned i = 0; i < count; ++i)
+            ASSERT_EQ (part[i], y[i]) << name << " count " << count << " element " << i;
+    }
+}
+
+TEST_P (ElementwiseKernels, CosSinAndAtanFollowTheScalarFunctions)
+{
+    const KYRSIMD& simd = *mSimd;
+    checkAgainstScalar<double> ("cos", [&] (const double* x, double* y, unsigned n) { simd.vCos (x, y, n); },
+                                [] (double v) { return std::cos (v); });
+    checkAgainstScalar<double> ("sin", [&] (const double* x, double* y, unsigned n) { simd.vSin (x, y, n); },
+                                [] (double v) { return std::sin (v); });
+    checkAgainstScalar<double> ("atan", [&] (const double* x, double* y, unsigned n) { simd.vAtan (x, y, n); },
+                                [] (double v) { return std::atan (v); });
+    checkAgainstScalar<float> ("atanf", [&] (const float* x, float* y, unsigned n) { simd.vAtan (x, y, n); },
+                               [] (float v) { return std::atan (v); });
+}
+
 INSTANTIATE_TEST_SUITE_P (AllClasses, ElementwiseKernels, testing::ValuesIn (kernelClasses()), className);
 INSTANTIATE_TEST_SUITE_P (WideEmulation, ElementwiseKernels, testing::Values (wideEmulationClass()), className);
 } // namespace

@@ -498,6 +498,24 @@ struct ElementwiseKernels
     }
 
     template <class T>
+    static void vCos (const T* x, T* out, unsigned n)
+    {
+        mapWhole (x, out, n, [] (auto v) { return Isa::cos (v); });
+    }
+
+    template <class T>
+    static void vSin (const T* x, T* out, unsigned n)
+    {
+        mapWhole (x, out, n, [] (auto v) { return Isa::sin (v); });
+    }
+
+    template <class T>
+    static void vAtan (const T* x, T* out, unsigned n)
+    {
+        mapWhole (x, out, n, [] (auto v) { return Isa::atan (v); });
+    }
+
+    template <class T>
     static void vFloor (const T* x, T* out, unsigned n)
     {
         map<V<T>, 1> (n, [] (auto v) { return vfloor (v); }, out, x);
