@@ -68,9 +68,19 @@ void KYRSketch::SkiaDrawLayer::bind()
         // the surface already holds device pixels: draw them 1:1 whatever the target's matrix
         cairo_surface_mark_dirty (mImage->cairoSurface());
         const auto w = static_cast<float> (mSurface->width()), h = static_cast<float> (mSurface->height());
+        QMXRect area { 0.0f, 0.0f, w, h };
+        // Drawn over the target, the transparent pixels the paint left untouched change nothing: only
+        // the touched ones (whole pixels, so 1:1 sampling stays exact) are composited.
+        if (paint == nullptr || paint->getBlendMode() == kyr::canvas::QMXBlendMode::srcOver)
+        {
+            const QMXRect touched = mSurface->getCanvas()->getTouchedBounds();
+            area = { std::max (touched.left, 0.0f), std::max (touched.top, 0.0f), std::min (touched.right, w), std::min (touched.bottom, h) };
+            if (area.isEmpty())
+                return;
+        }
         canvas->save();
         canvas->resetMatrix();
-        canvas->drawImageRect (*mImage, { 0.0f, 0.0f, w, h }, { 0.0f, 0.0f, w, h }, sampling, paint, false);
+        canvas->drawImageRect (*mImage, area, area, sampling, paint, false);
         canvas->restore();
     };
 }
@@ -186,6 +196,8 @@ void KYRSketch::paintLayers (QMXCanvas* target, bool force)
             continue;
         QMXCanvas* canvas = layer.mSurface->getCanvas();
         canvas->clear (0);
+        // transparent again: only what the draw function touches needs compositing
+        canvas->resetTouchedBounds();
         // a draw function that leaves its saves open must not shift the next paint
         const int saveCount = canvas->save();
         layer.mDraw (canvas);

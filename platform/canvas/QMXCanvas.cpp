@@ -1,5 +1,6 @@
 #include "platform/canvas/QMXCanvas.h"
 
+#include "platform/canvas/QMXCoverageComposite.h"
 #include "platform/canvas/QMXGaussianBlur.h"
 
 #include <algorithm>
@@ -134,27 +135,6 @@ cairo_surface_t* makeDropShadow (cairo_surface_t* layer, const QMXImageFilter& f
     cairo_destroy (cr);
     cairo_surface_destroy (alpha);
     return result;
-}
-
-// pixman's 8-bit product with rounding: a·b / 255
-inline std::uint32_t multiply (std::uint32_t a, std::uint32_t b) noexcept
-{
-    const std::uint32_t t = a * b + 0x80u;
-    return (t + (t >> 8)) >> 8;
-}
-
-// dst = (colour IN coverage) OVER dst on premultiplied ARGB, with pixman's rounding, so the result is the
-// one Cairo gives for the same stroke
-inline std::uint32_t overWithCoverage (std::uint32_t colour, std::uint32_t coverage, std::uint32_t dst) noexcept
-{
-    const std::uint32_t inverse = 255u - multiply (colour >> 24, coverage);
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        const std::uint32_t c = multiply ((colour >> shift) & 0xFFu, coverage) + multiply ((dst >> shift) & 0xFFu, inverse);
-        out |= std::min (c, 255u) << shift;
-    }
-    return out;
 }
 
 // an A8 or ARGB32 scratch surface at least w x h, kept in slot
@@ -313,6 +293,8 @@ void QMXCanvas::compositeLayer (const SaveRecord& record)
     cairo_restore (mCairo);
     cairo_pattern_destroy (group);
     cairo_restore (mCairo); // the save made before the layer was pushed
+    // a shadow reaches beyond what was drawn in the layer
+    touch (getDeviceClipBounds());
 }
 
 void QMXCanvas::applyMatrix()
@@ -370,6 +352,17 @@ QMXRect QMXCanvas::getDeviceClipBounds() const
     cairo_clip_extents (mCairo, &x0, &y0, &x1, &y1);
     cairo_restore (mCairo);
     return { static_cast<float> (x0), static_cast<float> (y0), static_cast<float> (x1), static_cast<float> (y1) };
+}
+
+void QMXCanvas::touch (const QMXRect& device)
+{
+    const auto r = roundOut (intersect (device, getDeviceClipBounds()));
+    if (r.w <= 0 || r.h <= 0)
+        return;
+    const QMXRect pixels { static_cast<float> (r.x), static_cast<float> (r.y), static_cast<float> (r.x + r.w), static_cast<float> (r.y + r.h) };
+    mTouched = mTouched.isEmpty() ? pixels
+                                  : QMXRect { std::min (mTouched.left, pixels.left), std::min (mTouched.top, pixels.top),
+                                              std::max (mTouched.right, pixels.right), std::max (mTouched.bottom, pixels.bottom) };
 }
 
 void QMXCanvas::emitPath (cairo_t* cr, const QMXPath& path, float tolerance) const
@@ -448,6 +441,7 @@ void QMXCanvas::clear (std::uint32_t argb)
 
 void QMXCanvas::drawColor (std::uint32_t argb, QMXBlendMode mode)
 {
+    touch (getDeviceClipBounds());
     cairo_save (mCairo);
     cairo_set_operator (mCairo, operatorFor (mode));
     setColour (mCairo, argb);
@@ -520,6 +514,7 @@ void QMXCanvas::drawPath (const QMXPath& path, const QMXPaint& paint)
     const auto deviceBounds = mMatrix.mapRect (shape->getBounds().outset (reach, reach)).outset (2.0f, 2.0f);
     if (! withinCairoRange (deviceBounds))
         return;
+    touch (deviceBounds);
 
     if (const auto* mask = paint.getMaskFilter())
     {
@@ -619,9 +614,7 @@ bool QMXCanvas::drawHorizontalGradientStroke (const QMXPath& path, const QMXPain
     {
         const auto* cover = coverageData + static_cast<std::ptrdiff_t> (y) * coverageStride;
         auto* out = reinterpret_cast<std::uint32_t*> (targetData + static_cast<std::ptrdiff_t> (top + y) * targetStride) + left;
-        for (int x = 0; x < w; ++x)
-            if (cover[x] != 0)
-                out[x] = overWithCoverage (colours[x], cover[x], out[x]);
+        QMXCoverageComposite::row (cover, colours, out, w);
     }
     cairo_surface_mark_dirty_rectangle (target, left, top, w, h);
     return true;
@@ -636,6 +629,9 @@ void QMXCanvas::drawBlurred (const QMXPath& path, const QMXPaint& paint, const Q
     const auto visible = roundOut (intersect (shapeBounds.outset (reach, reach), clip));
     if (area.w <= 0 || area.h <= 0 || visible.w <= 0 || visible.h <= 0)
         return;
+    // the blur spreads the shape beyond its own bounds
+    touch ({ static_cast<float> (visible.x), static_cast<float> (visible.y), static_cast<float> (visible.x + visible.w),
+             static_cast<float> (visible.y + visible.h) });
 
     cairo_surface_t* coverage = cairo_image_surface_create (CAIRO_FORMAT_A8, area.w, area.h);
     cairo_surface_t* mask = cairo_image_surface_create (CAIRO_FORMAT_A8, visible.w, visible.h);
@@ -744,6 +740,7 @@ void QMXCanvas::drawImageRect (const QMXImage& image, const QMXRect& src, const 
     if (! isInvertible (mMatrix) || ! src.isFinite() || ! dst.isFinite() || src.isEmpty() || dst.isEmpty()
         || ! withinCairoRange (mMatrix.mapRect (dst)))
         return;
+    touch (mMatrix.mapRect (dst));
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface (image.cairoSurface());
     const double sx = static_cast<double> (src.width()) / dst.width();
     const double sy = static_cast<double> (src.height()) / dst.height();

@@ -68,6 +68,13 @@ public:
     // the clip's bounds in device pixels
     QMXRect getDeviceClipBounds() const;
 
+    // Whole device pixels that drawing may have changed since the canvas was made or this was last
+    // reset (empty when nothing was drawn): paths by their bounds with the stroke's reach and
+    // antialiasing, everything else by the clip. An owner that clears the canvas to transparent and
+    // resets this can then composite only these pixels.
+    QMXRect getTouchedBounds() const noexcept { return mTouched; }
+    void resetTouchedBounds() noexcept { mTouched = {}; }
+
     // clear = drawColor (argb, src): both fill the whole clip
     void clear (std::uint32_t argb);
     void drawColor (std::uint32_t argb, QMXBlendMode mode = QMXBlendMode::srcOver);
@@ -106,6 +113,8 @@ private:
     };
 
     void applyMatrix();
+    // adds device to the touched bounds, within the clip
+    void touch (const QMXRect& device);
     void emitPath (_cairo* cr, const QMXPath& path, float tolerance) const;
     void clipShape (const QMXPath& path, QMXClipOp op, bool antiAlias);
     void setSource (const QMXPaint& paint);
@@ -124,6 +133,7 @@ private:
     _cairo* mCairo;
     QMXMatrix mMatrix;
     std::vector<SaveRecord> mStack;
+    QMXRect mTouched {};
     // scratch surfaces of drawHorizontalGradientStroke, kept between draws (null until first needed)
     _cairo_surface* mCoverage = nullptr;
     _cairo_surface* mGradientRow = nullptr;

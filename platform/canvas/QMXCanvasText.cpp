@@ -25,6 +25,8 @@ void QMXCanvas::drawTextBlob (const QMXTextBlob& blob, float x, float y, const Q
     if (! mMatrix.isFinite() || determinant == 0.0f || ! std::isfinite (determinant))
         return;
 
+    // glyphs reach beyond their advances (accents, italics): the whole clip counts as touched
+    touch (getDeviceClipBounds());
     thread_local std::vector<cairo_glyph_t> glyphs;
     cairo_save (mCairo);
     setSource (paint);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -400,33 +401,48 @@ int piecesFor (float bendSize, int degree, float tolerance) noexcept
     return std::isfinite (n) ? static_cast<int> (std::clamp (n, 1.0f, 256.0f)) : 1;
 }
 
-void flattenQuad (const QMXPoint* q, float tolerance, std::vector<QMXPoint>& out)
+// how far a Bezier of the given degree can stray from its chords when cut into that many pieces
+// (Wang's bound, the one piecesFor solves for the piece count)
+float chordError (float bendSize, int degree, int pieces) noexcept
 {
-    const int pieces = piecesFor (bend (q[0], q[1], q[2]), 2, tolerance);
+    return static_cast<float> (degree * (degree - 1)) / 8.0f * bendSize / static_cast<float> (pieces * pieces);
+}
+
+// The flatteners append the points and return how far the curve can be from their chords, which is
+// often far below the tolerance (a short piece that hardly bends), and leaves the rest of the
+// tolerance to merging.
+float flattenQuad (const QMXPoint* q, float tolerance, std::vector<QMXPoint>& out)
+{
+    const float bendSize = bend (q[0], q[1], q[2]);
+    const int pieces = piecesFor (bendSize, 2, tolerance);
     for (int i = 1; i <= pieces; ++i)
     {
         const float t = static_cast<float> (i) / static_cast<float> (pieces), u = 1.0f - t;
         out.push_back ({ u * u * q[0].x + 2.0f * u * t * q[1].x + t * t * q[2].x, u * u * q[0].y + 2.0f * u * t * q[1].y + t * t * q[2].y });
     }
+    return chordError (bendSize, 2, pieces);
 }
 
-void flattenCubic (const QMXPoint* c, float tolerance, std::vector<QMXPoint>& out)
+float flattenCubic (const QMXPoint* c, float tolerance, std::vector<QMXPoint>& out)
 {
-    const int pieces = piecesFor (std::max (bend (c[0], c[1], c[2]), bend (c[1], c[2], c[3])), 3, tolerance);
+    const float bendSize = std::max (bend (c[0], c[1], c[2]), bend (c[1], c[2], c[3]));
+    const int pieces = piecesFor (bendSize, 3, tolerance);
     for (int i = 1; i <= pieces; ++i)
     {
         const float t = static_cast<float> (i) / static_cast<float> (pieces), u = 1.0f - t;
         const float a = u * u * u, b = 3.0f * u * u * t, d = 3.0f * u * t * t, e = t * t * t;
         out.push_back ({ a * c[0].x + b * c[1].x + d * c[2].x + e * c[3].x, a * c[0].y + b * c[1].y + d * c[2].y + e * c[3].y });
     }
+    return chordError (bendSize, 3, pieces);
 }
 
-// Appends the points of run that a polyline within tolerance of it needs, the first and last always.
-// From each kept point the directions that reach every later point within tolerance narrow to a wedge;
-// the run ends at the last point inside it, or where the points turn back towards the kept one. A
-// skipped point lies within tolerance of the new segment's line and at most tolerance beyond its end,
-// so within tolerance x sqrt(2) of the segment.
-void keepNeeded (const std::vector<QMXPoint>& run, float tolerance, QMXPath& out)
+// Appends the points of run that a polyline within tolerance of it needs, the first and last always;
+// each point has its own tolerance. From each kept point the directions that reach every later point
+// within its tolerance narrow to a wedge; the run ends at the last point inside it, or where the points
+// stop moving away from the kept one. A skipped point is then no farther from the kept point than the
+// segment's end and lies within its tolerance of the segment's line, so within its tolerance of the
+// segment itself.
+void keepNeeded (const std::vector<QMXPoint>& run, const std::vector<float>& tolerances, QMXPath& out)
 {
     const std::size_t n = run.size();
     std::size_t anchor = 0;
@@ -439,9 +455,10 @@ void keepNeeded (const std::vector<QMXPoint>& run, float tolerance, QMXPath& out
         std::size_t end = anchor + 1;
         for (std::size_t k = anchor + 1; k < n; ++k)
         {
+            const float tolerance = tolerances[k];
             const QMXPoint v = minus (run[k], a);
             const float d = length (v);
-            if (k > anchor + 1 && d < farthest - tolerance)
+            if (k > anchor + 1 && d < farthest)
                 break;
             if (d > tolerance)
             {
@@ -478,44 +495,68 @@ QMXPath QMXPath::toPolyline (float tolerance) const
 {
     if (! std::isfinite (tolerance) || ! (tolerance > 0.0f))
         return *this;
-    // with curves, half the tolerance goes to flattening them and the rest to merging; a merged point
-    // may sit up to sqrt(2) times the merge tolerance from its segment
-    const bool curved = hasCurves();
+    // Half the tolerance at most goes to flattening curves, the rest to merging. Each chord of a
+    // flattened curve comes with its own bound, and what a point's chords leave of the tolerance is what
+    // merging may move the polyline away from that point: a curve piece that hardly bends leaves nearly
+    // all of it, as straight lines do, while a sharp bend elsewhere does not cost the whole trace. A
+    // bound that is not finite or above the flattening's share (a curve too large for the piece limit)
+    // counts as that share.
     const float flatness = 0.5f * tolerance;
-    const float merge = (curved ? 0.5f : 1.0f) * tolerance / std::numbers::sqrt2_v<float>;
-
     QMXPath out;
     out.mFillType = mFillType;
     out.reserve (mVerbs.size(), mPoints.size());
     std::vector<QMXPoint> run;
+    std::vector<float> chordErrors;   // of the chord that ends at each point of run (0 for the first)
+    std::vector<float> tolerances;
+    // the points that the last flattening appended share its bound
+    auto flattened = [&] (float error) {
+        const float used = error <= flatness ? error : flatness;
+        chordErrors.resize (run.size(), used);
+    };
     auto finishContour = [&] {
         if (run.empty())
             return;
+        chordErrors.resize (run.size(), 0.0f);
+        tolerances.resize (run.size());
+        for (std::size_t k = 0; k < run.size(); ++k)
+        {
+            const float after = k + 1 < run.size() ? chordErrors[k + 1] : 0.0f;
+            tolerances[k] = tolerance - std::max (chordErrors[k], after);
+        }
         out.moveTo (run[0].x, run[0].y);
-        keepNeeded (run, merge, out);
+        keepNeeded (run, tolerances, out);
         run.clear();
+        chordErrors.clear();
     };
     forEachSegment ([&] (QMXPathVerb verb, const QMXPoint* p, float weight) {
         // a segment right after a close starts its contour at the closed one's start
         if (run.empty() && verb != QMXPathVerb::move && verb != QMXPathVerb::close)
+        {
             run.push_back (p[0]);
+            chordErrors.assign (1, 0.0f);
+        }
         switch (verb)
         {
             case QMXPathVerb::move:
                 finishContour();
                 run.push_back (p[0]);
+                chordErrors.assign (1, 0.0f);
                 break;
-            case QMXPathVerb::line: run.push_back (p[1]); break;
-            case QMXPathVerb::quad: flattenQuad (p, flatness, run); break;
+            case QMXPathVerb::line:
+                run.push_back (p[1]);
+                chordErrors.resize (run.size(), 0.0f);
+                break;
+            case QMXPathVerb::quad: flattened (flattenQuad (p, flatness, run)); break;
             case QMXPathVerb::conic:
             {
+                // the quadratics stand for the conic within their own tolerance, which is charged whole
                 QMXPoint quads[65];
                 const int count = conicToQuads (p[0], p[1], p[2], weight, 0.5f * flatness, quads);
                 for (int i = 0; i < count; ++i)
-                    flattenQuad (quads + 2 * i, 0.5f * flatness, run);
+                    flattened (0.5f * flatness + flattenQuad (quads + 2 * i, 0.5f * flatness, run));
                 break;
             }
-            case QMXPathVerb::cubic: flattenCubic (p, flatness, run); break;
+            case QMXPathVerb::cubic: flattened (flattenCubic (p, flatness, run)); break;
             case QMXPathVerb::close:
                 finishContour();
                 out.close();

@@ -125,6 +125,44 @@ std::vector<PolylineCase> cases()
         c.push_back ({ "cubicPerColumn", p, 0.1f, 120 });
     }
     {
+        // the same trace with one sharp bend in the middle (where a new sweep meets the old one): that
+        // piece's flattening must not use up the tolerance of the whole trace (38 points without the
+        // bend, 70 when the whole trace merges as tightly as the bend needs)
+        QMXPath p;
+        auto y = [] (float v) { return 50.0f + 40.0f * std::sin (v * 0.04f); };
+        p.moveTo (0.0f, y (0.0f));
+        for (int i = 0; i < 180; ++i)
+        {
+            const float x = static_cast<float> (i);
+            if (i == 90)
+                p.cubicTo (x, y (x) - 30.0f, x + 1.0f, y (x + 1.0f) + 30.0f, x + 1.0f, y (x + 1.0f));
+            else
+                p.cubicTo (x + 1.0f / 3.0f, y (x + 1.0f / 3.0f), x + 2.0f / 3.0f, y (x + 2.0f / 3.0f), x + 1.0f, y (x + 1.0f));
+        }
+        c.push_back ({ "cubicPerColumnWithOneSharpBend", p, 0.1f, 55 });
+    }
+    {
+        // points along a shallow arc, each piece bulging outwards by nearly its flattening share: a
+        // segment that skips points by the whole tolerance would leave the bulges beyond it
+        QMXPath p;
+        auto y = [] (float i) { return 0.38f * (i / 40.0f) * (1.0f - i / 40.0f); };
+        p.moveTo (0.0f, y (0.0f));
+        for (int i = 0; i < 40; ++i)
+        {
+            const float x = static_cast<float> (i), h = 0.064f;
+            const float a = y (x), b = y (x + 1.0f);
+            p.cubicTo (x + 1.0f / 3.0f, a + (b - a) / 3.0f + h, x + 2.0f / 3.0f, a + 2.0f * (b - a) / 3.0f + h, x + 1.0f, b);
+        }
+        c.push_back ({ "bulgingPiecesAlongAnArc", p, 0.1f, 0 });
+    }
+    {
+        // a point a little past the next one, within tolerance of the line but not of the segment that
+        // would skip it
+        QMXPath p;
+        p.moveTo (0, 0).lineTo (10, 0).lineTo (20.09f, 0).lineTo (20, 0.09f);
+        c.push_back ({ "overshootThenBack", p, 0.1f, 0 });
+    }
+    {
         // a spike out along a line and back: the tip is far from any chord of its neighbours
         QMXPath p;
         p.moveTo (0, 0).lineTo (10, 0).lineTo (20, 0).lineTo (30, 0).lineTo (15, 0).lineTo (5, 0);

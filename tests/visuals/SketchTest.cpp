@@ -292,3 +292,59 @@ TEST (KYRSketch, LayersSurviveTheLayerListGrowing)
     EXPECT_EQ (hex (second->getPixel (0, 0)), "FF00FF00");
     EXPECT_EQ (reinterpret_cast<std::uintptr_t> (pixels) % vKYR_simd()->alignment(), 0u);
 }
+
+TEST (KYRSketch, ALayerCompositesLikeItsWholeSurfaceWhateverItsPaint)
+{
+    // The layer draws a large shape, then a small one elsewhere: compositing only what the second
+    // paint touched must give the target exactly what compositing the whole layer gives, with no
+    // trace of the first shape; a paint that replaces rather than blends needs the whole layer.
+    struct Row
+    {
+        const char* name;
+        bool customPaint;
+        std::uint8_t alpha;
+        kyr::canvas::QMXBlendMode mode;
+    };
+    const Row rows[] = { { "plain", false, 255, kyr::canvas::QMXBlendMode::srcOver },
+                         { "translucent", true, 96, kyr::canvas::QMXBlendMode::srcOver },
+                         { "replacing", true, 255, kyr::canvas::QMXBlendMode::src } };
+    for (const auto& row : rows)
+    {
+        const auto e = element ({ 0, 0, 12, 12 });
+        CountingSketch sketch (e, false);
+        QMXRect shape = QMXRect::makeXYWH (0.5f, 0.5f, 10.0f, 10.0f);
+        sketch.defineSkiaDrawLayer (0, [&shape] (QMXCanvas* c) {
+            kyr::canvas::QMXPaint paint (0xC0FF4000u);
+            paint.setAntiAlias (true);
+            c->drawOval (shape, paint);
+        });
+        sketch.mLayers[0].mUseCustomPaint = row.customPaint ? 1 : 0;
+        sketch.mLayers[0].mPaint.setAlpha (row.alpha);
+        sketch.mLayers[0].mPaint.setBlendMode (row.mode);
+
+        auto first = QMXSurface::make (24, 24);
+        first->getCanvas()->scale (2.0f, 2.0f);
+        sketch.paintLayers (first->getCanvas(), false);
+        shape = QMXRect::makeXYWH (7.25f, 6.5f, 3.0f, 2.0f);
+        sketch.mLayers[0].mDirty = 1;
+
+        auto target = QMXSurface::make (24, 24);
+        target->getCanvas()->drawColor (0xFF203040u);
+        target->getCanvas()->scale (2.0f, 2.0f);
+        sketch.paintLayers (target->getCanvas(), false);
+
+        auto expected = QMXSurface::make (24, 24);
+        expected->getCanvas()->drawColor (0xFF203040u);
+        const auto& layer = sketch.mLayers[0];
+        ASSERT_NE (layer.mImage, nullptr);
+        expected->getCanvas()->drawImageRect (*layer.mImage, { 0, 0, 24, 24 }, { 0, 0, 24, 24 }, kyr::canvas::QMXSampling::nearest,
+                                              row.customPaint ? &layer.mPaint : nullptr, false);
+        int differing = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                differing += target->getPixel (x, y) != expected->getPixel (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << row.name;
+        EXPECT_NE (target->getPixel (17, 15), 0xFF203040u) << row.name << ": the small shape is drawn";
+        EXPECT_EQ (target->getPixel (4, 4), row.mode == kyr::canvas::QMXBlendMode::src ? 0u : 0xFF203040u) << row.name;
+    }
+}
